@@ -335,6 +335,40 @@ TEST(Training, NoneClassRowsPushEveryOutputNegative) {
     for (int j = 0; j < 21; j++) EXPECT_LT(out[j], 0.0f) << j;
 }
 
+TEST(Training, NoneVotesMakeOutputZeroTheRejectVoteOfClassZeroRows) {
+    // With noneVotes, class 0 rows drive output 0 positive (and every word
+    // output negative); word rows keep output 0 negative. Both still decide
+    // as they should: a lone output 0 is a rejection.
+    TrainSet s;
+    s.nIn = 585;
+    Rng r(2);
+    std::vector<float> x(585);
+    for (int i = 0; i < 600; i++) {
+        for (float &v : x) v = (float)r.uniform(-0.5, 0.5);
+        int cls = i % 2 ? 3 : 0;
+        for (int k = 0; k < 15; k++) x[k] = cls ? 0.5f : -0.5f;
+        s.add(x.data(), cls, 1.0f);
+    }
+    Mlp m;
+    mlp_init(&m, 585, 75, 21, 4);
+    TrainOptions o;
+    o.epochs = 10;
+    o.batch = 16;
+    o.rate = 1e-2f;
+    o.noneClass = 0;
+    o.noneVotes = true;
+    mlp_train(&m, s, o, nullptr, nullptr);
+    float out[21];
+    for (size_t row : {size_t(0), size_t(1)}) {
+        int cls = s.label[row];
+        mlp_forward(m, &s.x[row * 585], out);
+        EXPECT_GT(out[cls], 0.0f) << "row of class " << cls;
+        for (int j = 0; j < 21; j++)
+            if (j != cls) EXPECT_LT(out[j], 0.0f) << "row of class " << cls << ", output " << j;
+        EXPECT_EQ(cls, nn_decide(out, 21));
+    }
+}
+
 TEST(Matching, DetectionMatchesTheMostOverlappedUtteranceAndCoverageDecidesTheLabel) {
     Session s;
     s.placed.push_back({0, 0, 0, 100, 150, 104, 146});  // frames 100..150, core 104..146

@@ -31,4 +31,11 @@ if(TARGET tarkabab_trainlib)
                    $<TARGET_FILE:tarkabab-train> ${CMAKE_CURRENT_SOURCE_DIR}/training.cmake)
   set_tests_properties(TrainerCli.RefusesOutThatIsNotAFolder PROPERTIES
                        PASS_REGULAR_EXPRESSION "training.cmake: not a directory.*exit 1")
+
+  # Nonsense numbers are refused before anything is read.
+  add_test(NAME TrainerCli.RefusesNegativeInputNoise
+           COMMAND sh -c "\"$0\" --corpus /nonexistent --out /nonexistent --noise0 -0.1; echo \"exit $?\""
+                   $<TARGET_FILE:tarkabab-train>)
+  set_tests_properties(TrainerCli.RefusesNegativeInputNoise PROPERTIES
+                       PASS_REGULAR_EXPRESSION "input noise must be 0 or more.*exit 2")
 endif()

@@ -51,7 +51,7 @@ MLP_HOT void hidden(const Mlp &m, const float *x, float *a1, float *h) {
 // Accumulates the gradient of rows [from, to) of the shuffled order.
 MLP_HOT void accumulate(const Mlp &m, const TrainSet &s, const std::vector<uint32_t> &order, size_t from,
                 size_t to, const TrainOptions &o, uint64_t noiseSeed, Grad *g) {
-    const int noneClass = o.noneClass;
+    const int noneClass = o.noneVotes ? -1 : o.noneClass;
     const float noise = o.inputNoise;
     for (size_t r = from; r < to; r++) {
         size_t row = order[r];

@@ -63,6 +63,9 @@ struct TrainOptions {
     int averageEpochs = 0;       // >0: the result is the mean of the weights after every
                                  // step of the last this many epochs, not the last step's
     int noneClass = -1;          // label with all targets 0 (-1: none)
+    bool noneVotes = false;      // rows of noneClass train output noneClass positive instead,
+                                 // so that it becomes a reject vote: beside a stray word's
+                                 // output it makes two positives, and the rule rejects
     Augment augment = nullptr;   // applied to every row before standardising
     const float *mean = nullptr; // if set, every input i is learned as (x - mean[i]) / spread[i]
     const float *spread = nullptr;

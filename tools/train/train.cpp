@@ -54,6 +54,9 @@ constexpr float kFestivalWeight = 1.0f;
 // patterns (which accepts more negatives and makes more wrong words); with
 // the pattern rooms on top, 0.3 did better than 0.5.
 constexpr float kInputNoise1 = 0.3f;
+// Network 0 learns on the windows as they are unless told otherwise
+// (--noise0): then on standardised windows with that much input noise.
+constexpr float kInputNoise0 = 0.0f;
 
 struct Options {
     std::string corpus = "corpus", out = ".", work = ".";
@@ -62,8 +65,8 @@ struct Options {
     std::string windows;   // network 0's speech windows: the same
     float rate0 = 2e-3f, rate1 = 2e-3f, negWeight = kNegativeWeight, festivalWeight = kFestivalWeight;
     int batch1 = 128;
-    bool standardize = true, augment1 = true, net0Only = false;
-    float decay1 = 0, noise1 = kInputNoise1;
+    bool standardize = true, augment1 = true, net0Only = false, rejectOutput = false;
+    float decay1 = 0, noise0 = kInputNoise0, noise1 = kInputNoise1;
     uint64_t seed = 1;
     int passes = 8, epochs0 = 4, epochs1 = 40, hidden1 = 75, average0 = 0, average1 = 0;
 };
@@ -126,10 +129,13 @@ void usage() {
           "                      [--windows FILE] [--patterns FILE] [--rate1 R] [--batch1 N]\n"
           "                      [--neg-weight W] [--noise1 S] [--decay1 D] [--no-augment1] [--raw-inputs]\n"
           "                      [--festival-weight W] [--hidden1 N] [--average0 N] [--average1 N]\n"
+          "                      [--noise0 S] [--reject-output]\n"
           "Trains network 0 (speech detector) and network 1 (word classifier) on the\n"
           "training speakers of the corpus and writes net0.f32 and net1.f32 into --out\n"
           "(made if missing).\n"
-          "Network 0: --epochs0 (4) at Adam step --rate0 (0.002); --net0 FILE keeps that image\n"
+          "Network 0: --epochs0 (4) at Adam step --rate0 (0.002); --noise0 S > 0 learns on\n"
+          "standardised windows with input noise of S spreads (0: the windows as they are);\n"
+          "--net0 FILE keeps that image\n"
           "instead and trains only network 1; --net0-only writes network 0 and stops.\n"
           "--windows FILE and --patterns FILE read network 0's speech windows and network 1's\n"
           "word patterns from FILE, or harvest and write them there (only valid for the same\n"
@@ -141,7 +147,9 @@ void usage() {
           "the room it was harvested in; --raw-inputs trains on the patterns as they are\n"
           "instead of standardised ones; --hidden1 (75) hidden units, for experiments only: the\n"
           "game's word network has 75. --average0 N and --average1 N make network 0 or 1 the\n"
-          "mean of its weights over every step of its last N epochs (0: the last step's).\n",
+          "mean of its weights over every step of its last N epochs (0: the last step's).\n"
+          "--reject-output teaches network 1's output 0 to be positive on class 0 patterns, a\n"
+          "reject vote beside the word outputs (without it, every output learns to be negative).\n",
           stderr);
 }
 
@@ -171,6 +179,8 @@ int main(int argc, char **argv) {
         else if (a == "--raw-inputs") o.standardize = false;
         else if (a == "--no-augment1") o.augment1 = false;
         else if (a == "--net0-only") o.net0Only = true;
+        else if (a == "--reject-output") o.rejectOutput = true;
+        else if (a == "--noise0") o.noise0 = std::strtof(val().c_str(), nullptr);
         else if (a == "--noise1") o.noise1 = std::strtof(val().c_str(), nullptr);
         else if (a == "--decay1") o.decay1 = std::strtof(val().c_str(), nullptr);
         else if (a == "--neg-weight") o.negWeight = std::strtof(val().c_str(), nullptr);
@@ -180,6 +190,7 @@ int main(int argc, char **argv) {
     }
     if (o.passes < 1 || o.epochs0 < 1 || o.epochs1 < 1 || o.hidden1 < 1 ) { fputs("tarkabab-train: counts must be positive\n", stderr); return 2; }
     if (o.average0 < 0 || o.average1 < 0) { fputs("tarkabab-train: averaged epochs must be 0 or more\n", stderr); return 2; }
+    if (o.noise0 < 0 || o.noise1 < 0) { fputs("tarkabab-train: input noise must be 0 or more\n", stderr); return 2; }
     // Twenty minutes of training must not end in "cannot write": make --out now and
     // refuse at once when it cannot hold the images.
     mkdir(o.out.c_str(), 0755);
@@ -259,7 +270,13 @@ int main(int argc, char **argv) {
                 seconds_since(t0));
         TrainOptions t0opt;
         t0opt.epochs = o.epochs0; t0opt.rate = o.rate0; t0opt.averageEpochs = o.average0; t0opt.seed = seed_mix(o.seed, 200); t0opt.name = "network 0";
+        std::vector<float> mu0, sd0;
+        if (o.noise0 > 0) {
+            input_spread(windows, &mu0, &sd0);
+            t0opt.mean = mu0.data(); t0opt.spread = sd0.data(); t0opt.inputNoise = o.noise0;
+        }
         mlp_train(&net0, windows, t0opt, nullptr, nullptr);
+        if (o.noise0 > 0) mlp_fold_standardisation(&net0, mu0, sd0);
         verify(0, net0, windows, -1);
         windows = TrainSet();
         img0 = mlp_image(net0);
@@ -314,7 +331,7 @@ int main(int argc, char **argv) {
     for (int k = 0; k < 21; k++) fprintf(stderr, " %d", perClass[k]);
     fputc('\n', stderr);
     TrainOptions t1opt;
-    t1opt.epochs = o.epochs1; t1opt.rate = o.rate1; t1opt.batch = o.batch1; t1opt.decay = o.decay1; t1opt.inputNoise = o.noise1; t1opt.noneClass = 0; t1opt.averageEpochs = o.average1; t1opt.seed = seed_mix(o.seed, 201);
+    t1opt.epochs = o.epochs1; t1opt.rate = o.rate1; t1opt.batch = o.batch1; t1opt.decay = o.decay1; t1opt.inputNoise = o.noise1; t1opt.noneClass = 0; t1opt.noneVotes = o.rejectOutput; t1opt.averageEpochs = o.average1; t1opt.seed = seed_mix(o.seed, 201);
     t1opt.name = "network 1";
     std::vector<float> mu, sd;
     if (o.standardize) {
