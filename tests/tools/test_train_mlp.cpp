@@ -363,8 +363,9 @@ TEST(Training, NoneVotesMakeOutputZeroTheRejectVoteOfClassZeroRows) {
         int cls = s.label[row];
         mlp_forward(m, &s.x[row * 585], out);
         EXPECT_GT(out[cls], 0.0f) << "row of class " << cls;
-        for (int j = 0; j < 21; j++)
+        for (int j = 0; j < 21; j++) {
             if (j != cls) EXPECT_LT(out[j], 0.0f) << "row of class " << cls << ", output " << j;
+        }
         EXPECT_EQ(cls, nn_decide(out, 21));
     }
 }
