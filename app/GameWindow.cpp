@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 #endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +24,7 @@
 #include "Settings.h"
 #include "TipWindow.h"
 #include "TitlePanel.h"
+#include "WordEvents.h"
 #include "events.h"
 #include "resource_image.h"
 #include "words.h"
@@ -46,6 +48,11 @@ wxIcon ProgramIcon() {
 
 bool OnSomeDisplay(const wxPoint &topLeft) {
     return wxDisplay::GetFromPoint(topLeft + kGrip) != wxNOT_FOUND;
+}
+
+int64_t SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 std::string Escaped(const wxString &text) {
@@ -164,7 +171,7 @@ wxWindow *GameWindow::BoardControl() const { return boardImage_; }
 void GameWindow::StartListening() {
     if (destroying_ || listeningState_ != kStopped) return;
     listeningState_ = kStarting;
-    if (!listener_) listener_ = new Listener();
+    if (!listener_) listener_ = new Listener(ListenerEvents{kListenStartedEvent, kListenEndedEvent});
     listener_->SetWordSink(this, DeliverWord);
     listener_->Start();
     if (sensitivity_ >= 0.0f)
@@ -202,8 +209,21 @@ void GameWindow::OnListenEnded(wxCommandEvent &) {
     ShowBoardPart(board_.DrawMicIndicator(false));
 }
 
+// A word the sensitivity held back gets a hint instead of silence.
+void GameWindow::CheckHeldBackSpeech() {
+    RecQuiet quiet{};
+    if (!listener_ || !dialogue_ || !listener_->HeldBack(&quiet)) return;
+    const std::string hint =
+        quietHint_.Update(quiet.words, quiet.needed_db, listener_->Sensitivity(), SteadyMs());
+    if (hint.empty()) return;
+    dialogue_->ShowMessage(hint);
+    PlayOnce("m_tessek.wav");
+    WriteStateDump();
+}
+
 void GameWindow::OnMeterTick(wxTimerEvent &) {
     if (GetListeningState() != kListening || destroying_) return;
+    CheckHeldBackSpeech();
     meter_.Step(listener_ ? listener_->Level() : -1);
     wxBitmap &board = const_cast<wxBitmap &>(board_.Bitmap());
     meter_.Draw(board, *meterPen_, *meterBrush_);
