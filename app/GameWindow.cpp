@@ -188,7 +188,7 @@ void GameWindow::StopListening() {
 void GameWindow::ChangeSensitivity(int steps) {
     if (!listener_ || !dialogue_) return;
     listener_->SetSensitivity(listener_->Sensitivity() + steps * kSensitivityStepDb);
-    dialogue_->ShowMessage(SensitivityText(listener_->Sensitivity()));
+    dialogue_->ShowNotice(SensitivityText(listener_->Sensitivity()));
 }
 
 void GameWindow::OnListenStarted(wxCommandEvent &) {
