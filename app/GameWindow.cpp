@@ -202,9 +202,12 @@ void GameWindow::OnListenEnded(wxCommandEvent &) {
     ShowBoardPart(board_.DrawMicIndicator(false));
 }
 
+// Every 50 ms; the screen is touched only when the bar's height changed
+// (a steady bar in a quiet room costs nothing but the tick).
 void GameWindow::OnMeterTick(wxTimerEvent &) {
     if (GetListeningState() != kListening || destroying_) return;
     meter_.Step(listener_ ? listener_->Level() : -1);
+    if (!meter_.NeedsDrawing()) return;
     wxBitmap &board = const_cast<wxBitmap &>(board_.Bitmap());
     meter_.Draw(board, *meterPen_, *meterBrush_);
     boardImage_->RefreshRect(meter_.refresh, false);
@@ -352,6 +355,7 @@ void GameWindow::RedrawBoard() {
     const GameModel *model = dialogue_ ? dialogue_->Model() : nullptr;
     if (model) board_.SetLimits(model->Positions(), model->RowCount());
     board_.Redraw(GetListeningState() == kListening, model ? model->ColourCount() : 0);
+    meter_.Forget();  // the redraw painted over the bar
     ArrangeWindow();
 }
 
