@@ -12,6 +12,8 @@
 #include <gtk/gtk.h>
 #endif
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,6 +50,21 @@ bool OnSomeDisplay(const wxPoint &topLeft) {
     return wxDisplay::GetFromPoint(topLeft + kGrip) != wxNOT_FOUND;
 }
 
+// A stored coordinate or size; one that does not fit a window coordinate
+// is as bad as one that does not parse.
+int StoredInt(const SettingsStore &store, const char *key, int fallback) {
+    return static_cast<int>(store.ReadLong(key, fallback, INT_MIN, INT_MAX));
+}
+
+// size, kept between least and the work area of the display at topLeft
+// (the first display when topLeft is on none).
+wxSize FittedOnDisplay(const wxPoint &topLeft, const wxSize &size, const wxSize &least) {
+    const int index = wxDisplay::GetFromPoint(topLeft + kGrip);
+    const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    return wxSize(std::clamp(size.x, least.x, std::max(least.x, area.width)),
+                  std::clamp(size.y, least.y, std::max(least.y, area.height)));
+}
+
 std::string Escaped(const wxString &text) {
     std::string out;
     for (char c : std::string(text.utf8_str())) {
@@ -66,6 +83,7 @@ wxBEGIN_EVENT_TABLE(GameWindow, wxFrame)
     EVT_COMMAND(wxID_ANY, kHelpLinkEvent, GameWindow::OnHelpLink)
     EVT_COMMAND(wxID_ANY, kHelpToggleEvent, GameWindow::OnHelpToggle)
     EVT_MOVE(GameWindow::OnMove)
+    EVT_CLOSE(GameWindow::OnClose)
     EVT_CHAR_HOOK(GameWindow::OnCharHook)
     EVT_COMMAND(kGameWindowId, kWordEvent, GameWindow::OnWord)
     EVT_TIMER(kMeterTimerId, GameWindow::OnMeterTick)
@@ -132,6 +150,7 @@ GameWindow::~GameWindow() { Shutdown(); }
 
 void GameWindow::Shutdown() {
     if (destroying_) return;
+    BeginClosing();
     destroying_ = true;
     if (meterTimer_) meterTimer_->Stop();
     dialogue_.reset();
@@ -142,7 +161,7 @@ void GameWindow::Shutdown() {
     }
     if (listener_) listener_->SetAnnounceEnd(false);
     StopListening();
-    SaveSettings();
+    SaveSettings(closingPlaces_);
     delete meterTimer_;
     meterTimer_ = nullptr;
     if (help_) {
@@ -158,6 +177,27 @@ void GameWindow::Shutdown() {
 }
 
 wxWindow *GameWindow::BoardControl() const { return boardImage_; }
+
+// Shutdown waits for the queued prompts on this thread; a window left on
+// the screen meanwhile would look frozen. So the windows go first, and the
+// display connection is flushed so the X server unmaps them now rather
+// than when this thread next returns to its event loop.
+void GameWindow::BeginClosing() {
+    if (closing_) return;
+    closing_ = true;
+    closingPlaces_ = CurrentPlaces();
+    for (wxWindow *window : {static_cast<wxWindow *>(tip_), static_cast<wxWindow *>(help_),
+                             static_cast<wxWindow *>(this)})
+        if (window) window->Hide();
+#ifdef __WXGTK__
+    if (GdkDisplay *display = gdk_display_get_default()) gdk_display_flush(display);
+#endif
+}
+
+void GameWindow::OnClose(wxCloseEvent &event) {
+    BeginClosing();
+    event.Skip();  // the frame's own handling destroys it
+}
 
 // ---- listening ----------------------------------------------------------
 
@@ -237,36 +277,46 @@ void GameWindow::OnHelpLink(wxCommandEvent &event) {
 void GameWindow::LoadSettings() {
     SettingsStore store(SettingsStore::FilePath(wxTheApp->GetAppName()));
     wxPoint here = GetPosition();
-    wxPoint pos(store.ReadLong("PosX", here.x), store.ReadLong("PosY", here.y));
+    wxPoint pos(StoredInt(store, "PosX", here.x), StoredInt(store, "PosY", here.y));
     if (!OnSomeDisplay(pos)) pos = here;
     Move(pos);
 
     pos = GetPosition();
     wxPoint helpDefault(pos.x + kHelpOffsetX, pos.y);
-    wxPoint helpPos(store.ReadLong("HelpPosX", helpDefault.x), store.ReadLong("HelpPosY", helpDefault.y));
+    wxPoint helpPos(StoredInt(store, "HelpPosX", helpDefault.x), StoredInt(store, "HelpPosY", helpDefault.y));
     if (!OnSomeDisplay(helpPos)) helpPos = helpDefault;
     help_->Move(helpPos);
-    help_->SetSize(store.ReadLong("HelpSizeX", kHelpWidth), store.ReadLong("HelpSizeY", kHelpHeight));
+    wxSize helpSize(StoredInt(store, "HelpSizeX", kHelpWidth), StoredInt(store, "HelpSizeY", kHelpHeight));
+    help_->SetSize(FittedOnDisplay(helpPos, helpSize, wxSize(kHelpMinWidth, kHelpMinHeight)));
 
     sensitivity_ = static_cast<float>(store.ReadLong("SNR", kDefaultSensitivity));
 
     if (!store.ReadBool("Sugo", false)) ToggleHelp();
 }
 
-void GameWindow::SaveSettings() {
-    SettingsStore store(SettingsStore::FilePath(wxTheApp->GetAppName()));
-    if (!IsIconized()) {
-        wxPoint pos = GetPosition();
-        store.WriteLong("PosX", pos.x);
-        store.WriteLong("PosY", pos.y);
+GameWindow::WindowPlaces GameWindow::CurrentPlaces() const {
+    WindowPlaces places;
+    places.gameKnown = !IsIconized();
+    places.game = GetPosition();
+    places.helpKnown = help_ && !help_->IsIconized();
+    if (help_) {
+        places.helpPosition = help_->GetPosition();
+        places.helpSize = help_->GetSize();
     }
-    if (help_ && !help_->IsIconized()) {
-        wxPoint pos = help_->GetPosition();
-        wxSize size = help_->GetSize();
-        store.WriteLong("HelpPosX", pos.x);
-        store.WriteLong("HelpPosY", pos.y);
-        store.WriteLong("HelpSizeX", size.x);
-        store.WriteLong("HelpSizeY", size.y);
+    return places;
+}
+
+void GameWindow::SaveSettings(const WindowPlaces &places) {
+    SettingsStore store(SettingsStore::FilePath(wxTheApp->GetAppName()));
+    if (places.gameKnown) {
+        store.WriteLong("PosX", places.game.x);
+        store.WriteLong("PosY", places.game.y);
+    }
+    if (places.helpKnown) {
+        store.WriteLong("HelpPosX", places.helpPosition.x);
+        store.WriteLong("HelpPosY", places.helpPosition.y);
+        store.WriteLong("HelpSizeX", places.helpSize.x);
+        store.WriteLong("HelpSizeY", places.helpSize.y);
     }
     store.WriteLong("SNR", static_cast<long>(sensitivity_));
     store.WriteBool("Sugo", true);
