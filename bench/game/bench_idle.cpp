@@ -9,6 +9,8 @@
 // core. Target: at most kTargetPercent.
 //
 // A benchmark, not a test: it reports the figure and never fails on it.
+// TARKABAB_BENCH_GAME=<path> measures another build of the game instead
+// (an older one, to compare).
 #include "pulse_server.h"
 
 #include <benchmark/benchmark.h>
@@ -166,7 +168,8 @@ void BM_IdleListeningCpu(benchmark::State &state) {
         const std::string config = server.Dir() + "/game-config";
         std::filesystem::create_directories(config + "/Vextorn");
         std::ofstream(config + "/Vextorn/tarkabab.conf") << "Sugo=1\n";
-        if (!game.Start({TARKABAB_GAME},
+        const char *program = std::getenv("TARKABAB_BENCH_GAME");
+        if (!game.Start({program && *program ? program : TARKABAB_GAME},
                         {"DISPLAY=" + display, "XDG_CONFIG_HOME=" + config, "NO_AT_BRIDGE=1",
                          std::string("PULSE_SINK=") + kPromptSink,
                          std::string("PULSE_SOURCE=") + PulseServer::kSinkName + ".monitor"}) ||
