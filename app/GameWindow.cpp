@@ -13,6 +13,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "Settings.h"
 #include "TipWindow.h"
 #include "TitlePanel.h"
+#include "WordEvents.h"
 #include "events.h"
 #include "resource_image.h"
 #include "words.h"
@@ -63,6 +65,11 @@ wxSize FittedOnDisplay(const wxPoint &topLeft, const wxSize &size, const wxSize 
     const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
     return wxSize(std::clamp(size.x, least.x, std::max(least.x, area.width)),
                   std::clamp(size.y, least.y, std::max(least.y, area.height)));
+}
+
+int64_t SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 std::string Escaped(const wxString &text) {
@@ -204,7 +211,7 @@ void GameWindow::OnClose(wxCloseEvent &event) {
 void GameWindow::StartListening() {
     if (destroying_ || listeningState_ != kStopped) return;
     listeningState_ = kStarting;
-    if (!listener_) listener_ = new Listener();
+    if (!listener_) listener_ = new Listener(ListenerEvents{kListenStartedEvent, kListenEndedEvent});
     listener_->SetWordSink(this, DeliverWord);
     listener_->Start();
     if (sensitivity_ >= 0.0f)
@@ -242,10 +249,23 @@ void GameWindow::OnListenEnded(wxCommandEvent &) {
     ShowBoardPart(board_.DrawMicIndicator(false));
 }
 
+// A word the sensitivity held back gets a hint instead of silence.
+void GameWindow::CheckHeldBackSpeech() {
+    RecQuiet quiet{};
+    if (!listener_ || !dialogue_ || !listener_->HeldBack(&quiet)) return;
+    const std::string hint =
+        quietHint_.Update(quiet.words, quiet.needed_db, listener_->Sensitivity(), SteadyMs());
+    if (hint.empty()) return;
+    dialogue_->ShowNotice(hint);
+    PlayOnce("m_tessek.wav");
+    WriteStateDump();
+}
+
 // Every 50 ms; the screen is touched only when the bar's height changed
 // (a steady bar in a quiet room costs nothing but the tick).
 void GameWindow::OnMeterTick(wxTimerEvent &) {
     if (GetListeningState() != kListening || destroying_) return;
+    CheckHeldBackSpeech();
     meter_.Step(listener_ ? listener_->Level() : -1);
     if (!meter_.NeedsDrawing()) return;
     wxBitmap &board = const_cast<wxBitmap &>(board_.Bitmap());

@@ -20,9 +20,10 @@
 // TARKABAB_STATE_DUMP=<path>: when set, after every handled word the window
 // writes a small text file (written to <path>.tmp, then renamed) with one
 // key=value per line: state, entry, row, status, revealed, secret (zeros
-// while hidden), row<N>=<guess> | <pegs> for every row so far, and
-// tip=<the "Tipp" text with line breaks written as \n>. External tests
-// read it.
+// while hidden), pardons (words answered with "Tessék?"), row<N>=<guess> |
+// <pegs> for every row so far, and tip=<the "Tipp" text with line breaks
+// written as \n>. It is also written when a hint about held-back speech
+// appears. External tests read it.
 #pragma once
 
 #include <wx/frame.h>
@@ -35,6 +36,7 @@
 #include "BoardView.h"
 #include "Dialogue.h"
 #include "LevelMeter.h"
+#include "QuietHint.h"
 
 class HelpWindow;
 class Listener;
@@ -117,6 +119,7 @@ private:
     void RunHelpLink(const wxString &target);
     void WriteStateDump() const;
     void ChangeSensitivity(int steps);
+    void CheckHeldBackSpeech();
 
     void OnWord(wxCommandEvent &event);
     void OnListenStarted(wxCommandEvent &event);
@@ -149,6 +152,7 @@ private:
     wxPen *meterPen_ = nullptr;
     wxBrush *meterBrush_ = nullptr;
     std::string dumpPath_;
+    QuietHint quietHint_;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -126,6 +126,7 @@ void Dialogue::NewCodeAndGreet() {
 void Dialogue::OnWord(int code) {
     if (!model_) return;
     if (code == kWordUnrecognised) {
+        ++pardons_;
         Addition(tip::kPardon);
         view_.PlayOnce("m_tessek.wav");
         return;
@@ -285,6 +286,7 @@ std::string Dialogue::DumpState() const {
     for (int i = 0; i < model_->Positions(); ++i)
         out << (i ? " " : "") << (revealed_ ? model_->GetSecret(i) : 0);
     out << "\n";
+    out << "pardons=" << pardons_ << "\n";
     for (int r = 0; r <= model_->CurrentRow() && r < model_->RowsStarted(); ++r) {
         out << "row" << r << "=";
         for (int i = 0; i < model_->Positions(); ++i) out << (i ? " " : "") << model_->Guess(r, i);

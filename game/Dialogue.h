@@ -90,7 +90,7 @@ public:
 
     // A small text picture of the game for external observers: one
     // "key=value" per line (state, entry, row, status, revealed, secret,
-    // row<N>=guess|pegs).
+    // pardons, row<N>=guess|pegs).
     std::string DumpState() const;
 
 private:
@@ -117,4 +117,5 @@ private:
     int entry_ = 0;
     int state_ = kPlaying;
     bool revealed_ = false;
+    int pardons_ = 0;  // words answered with "Tessék?" since the start
 };

@@ -6,10 +6,16 @@
 // A refused connection costs nothing and is simply tried again with the next
 // prompt; a server that does not answer within kSlowFailureMs is not asked
 // again for kRetryAfterFailureMs, so a queue of prompts drains at once.
+//
+// While a prompt can be heard the microphone may hear it too, so every
+// prompt declares its span to the echo gate (sound/echo.h): from the first
+// sample handed to the server until the last one has been played, which
+// the stream's latency tells after every write.
 #include "playback.h"
 
 #include "alaw.h"
-#include "capture_pulse.h"
+#include "echo.h"
+#include "pulse.h"
 #include "resources.h"
 #include "wave.h"
 
@@ -47,7 +53,21 @@ struct Playback {
     PulseConn *conn;
     pa_stream *stream;
     bool drained;
+    int echo_id;       // the prompt's span in the echo gate
+    int64_t end_us;    // when its last sample will have been heard, best estimate
 };
+
+int64_t frames_to_us(const WaveInfo &w, std::size_t data_bytes) {
+    return static_cast<int64_t>(data_bytes / static_cast<std::size_t>(w.block_align)) * 1000000 / w.rate;
+}
+
+// After a write: the data still to write plays after what the server holds.
+void note_end(Playback *p, const WaveInfo &w, std::size_t unwritten_bytes) {
+    int64_t latency = pulse_stream_latency_us(p->stream);
+    if (latency < 0) latency = static_cast<int64_t>(kTargetLatencyMs) * 1000;
+    p->end_us = echo_now_us() + latency + frames_to_us(w, unwritten_bytes);
+    echo_sound_until(p->echo_id, p->end_us);
+}
 
 void on_stream_event(pa_stream *, void *userdata) {
     pa_threaded_mainloop_signal(static_cast<Playback *>(userdata)->conn->loop, 0);
@@ -105,6 +125,7 @@ bool write_all(Playback *p, const WaveInfo &w) {
             if (pa_stream_write(p->stream, w.data + done, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) return false;
         }
         done += n;
+        note_end(p, w, w.bytes - done);
     }
     return true;
 }
@@ -123,7 +144,7 @@ int play(const WaveInfo &w) {
     pa_proplist *props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "game");
     Playback p{&conn, pa_stream_new_with_proplist(conn.context, kPulseAppName, &spec, nullptr, props),
-               false};
+               false, 0, 0};
     pa_proplist_free(props);
     bool ok = false;
     if (p.stream) {
@@ -133,19 +154,28 @@ int play(const WaveInfo &w) {
         attr.maxlength = attr.prebuf = attr.minreq = attr.fragsize = static_cast<uint32_t>(-1);
         attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(
             static_cast<pa_usec_t>(kTargetLatencyMs) * PA_USEC_PER_MSEC, &spec));
-        if (pa_stream_connect_playback(p.stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
-                                       nullptr) >= 0 &&
-            pulse_wait(&conn, stream_settled, &p, kStreamTimeoutMs) && !stream_bad(&p) &&
-            write_all(&p, w)) {
-            const int duration_ms =
-                static_cast<int>(w.bytes / static_cast<std::size_t>(w.block_align) * 1000 / w.rate);
-            pa_operation *op = pa_stream_drain(p.stream, on_drained, &p);
-            if (op) {
-                pulse_wait(&conn, drained, &p, duration_ms + kDrainSlackMs);
-                if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
-                pa_operation_unref(op);
-                ok = p.drained;
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        const int64_t duration_us = frames_to_us(w, w.bytes);
+        if (pa_stream_connect_playback(p.stream, nullptr, &attr, flags, nullptr, nullptr) >= 0 &&
+            pulse_wait(&conn, stream_settled, &p, kStreamTimeoutMs) && !stream_bad(&p)) {
+            // Until the server says otherwise, the prompt is heard for its own
+            // length after the longest wait it may take to start.
+            p.end_us = echo_now_us() + duration_us + static_cast<int64_t>(kDrainSlackMs) * 1000;
+            p.echo_id = echo_sound_begin(p.end_us);
+            if (write_all(&p, w)) {
+                pa_operation *op = pa_stream_drain(p.stream, on_drained, &p);
+                if (op) {
+                    pulse_wait(&conn, drained, &p, static_cast<int>(duration_us / 1000) + kDrainSlackMs);
+                    if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
+                    pa_operation_unref(op);
+                    ok = p.drained;
+                }
             }
+            // Played out (or given up): nothing more will be heard than what
+            // the last estimate still expects.
+            const int64_t now = echo_now_us();
+            echo_sound_until(p.echo_id, ok && p.end_us > now ? p.end_us : now);
         }
         pa_stream_set_state_callback(p.stream, nullptr, nullptr);
         pa_stream_set_write_callback(p.stream, nullptr, nullptr);

@@ -1,12 +1,7 @@
 // Listener.cpp — the listening thread and its owner-side controls.
 #include "Listener.h"
 
-#include "events.h"
-#include "rec.h"
-#include "words.h"
-
-#include <wx/event.h>
-#include <wx/utils.h>
+#include <chrono>
 
 namespace {
 
@@ -21,49 +16,35 @@ constexpr int kListenShortRead = -4;
 
 }  // namespace
 
-void DeliverWord(wxEvtHandler *target, int cls) {
-    if (!target) return;
-    wxCommandEvent event(kWordEvent, kGameWindowId);
-    if (IsHelpClass(cls))
-        event.SetEventType(kHelpToggleEvent);
-    else
-        event.SetInt(ClassToWord(cls));
-    wxQueueEvent(target, event.Clone());
-}
-
-void RetryTimer::Notify() { owner_->Start(); }
-
-Listener::Listener(int driver) : wxThread(wxTHREAD_JOINABLE) {
+Listener::Listener(const ListenerEvents &events, int driver)
+    : wxThread(wxTHREAD_JOINABLE), events_(events) {
     const int instance = rec_init(driver, "");
-    if (instance < 0) return;  // state 0: no thread, no timer
+    if (instance < 0) return;  // state 0: no thread
     instance_ = instance;
     announce_end_ = true;
     state_ = kReady;
     if (Create() != wxTHREAD_NO_ERROR) {
         state_ = kEnded;  // no thread to listen with; destruction still frees the instance
-    } else {
-        thread_created_ = true;
-        thread_id_ = static_cast<int>(GetId());
-        SetPriority(kListenPriority);
-        if (Run() != wxTHREAD_NO_ERROR) state_ = kEnded;
+        return;
     }
-    retry_ = new RetryTimer(this);
+    thread_created_ = true;
+    thread_id_ = static_cast<int>(GetId());
+    SetPriority(kListenPriority);
+    if (Run() != wxTHREAD_NO_ERROR) state_ = kEnded;
 }
 
 Listener::~Listener() {
     if (instance_ < 0) return;
-    delete retry_;
     if (thread_created_) {
-        // The owner has cancelled and joined the thread already. A thread
-        // that ended on its own is not joined by Delete, so join it here.
+        // Normally the owner has stopped and joined the thread already; a
+        // thread still running is asked to end here.
+        Wake();
         Delete();
         Wait();
     }
-    // The thread may have ended on its own while capture ran: stop first,
-    // or rec_free would refuse and leave the device open.
     rec_stop(instance_);
     rec_free(instance_);
-    if (AnnounceEnd()) Post(kListenEndedEvent);
+    if (AnnounceEnd()) Post(events_.ended);
 }
 
 void Listener::SetWordSink(wxEvtHandler *target, WordSink callback) {
@@ -78,27 +59,39 @@ void Listener::Post(wxEventType type) const {
     target->AddPendingEvent(event);
 }
 
-void Listener::Start() {
-    int state = GetState();
-    if (state != kReady && state != kStartPending) return;
-    const bool started = rec_start(instance_, kNoBudget) == 0;
-    // The thread may have ended meanwhile; state 4 then stays.
-    if (!state_.compare_exchange_strong(state, started ? kListening : kStartPending)) {
-        if (started) rec_stop(instance_);
-        return;
+void Listener::Wake() {
+    {
+        std::lock_guard<std::mutex> g(wake_lock_);
+        woken_ = true;
     }
-    if (started)
-        Post(kListenStartedEvent);
-    else
-        retry_->StartOnce(kRetryMs);
+    wake_.notify_all();
+}
+
+void Listener::ClearWake() {
+    std::lock_guard<std::mutex> g(wake_lock_);
+    woken_ = false;
+}
+
+void Listener::WaitForWake(int ms) {
+    std::unique_lock<std::mutex> g(wake_lock_);
+    wake_.wait_for(g, std::chrono::milliseconds(ms), [this] { return woken_; });
+    woken_ = false;
+}
+
+void Listener::Start() {
+    int state = kReady;
+    if (state_.compare_exchange_strong(state, kStartPending)) Wake();
 }
 
 void Listener::Stop() {
     int state = GetState();
-    if (state != kStartPending && state != kListening) return;
-    retry_->Stop();
-    rec_stop(instance_);
-    state_.compare_exchange_strong(state, kReady);
+    while (state == kStartPending || state == kListening) {
+        if (state_.compare_exchange_weak(state, kReady)) {
+            rec_stop(instance_);  // releases a read the thread may be blocked in
+            Wake();
+            return;
+        }
+    }
 }
 
 int Listener::Level() const { return instance_ < 0 ? -1 : rec_level(instance_); }
@@ -107,21 +100,54 @@ float Listener::Sensitivity() const { return instance_ < 0 ? -1.0f : rec_get_snr
 
 int Listener::SetSensitivity(float db) { return instance_ < 0 ? -2 : rec_set_snr(instance_, db); }
 
+bool Listener::HeldBack(RecQuiet *out) const { return instance_ >= 0 && rec_quiet(instance_, out) == 0; }
+
+// Listening thread: opens capture; true when listening has begun.
+bool Listener::OpenCapture() {
+    if (rec_start(instance_, kNoBudget) != 0) return false;
+    int state = kStartPending;
+    if (state_.compare_exchange_strong(state, kListening)) {
+        Post(events_.started);
+        return true;
+    }
+    rec_stop(instance_);  // stopped meanwhile
+    return false;
+}
+
 wxThread::ExitCode Listener::Entry() {
-    while (GetState() != kNoRecogniser) {
+    bool capturing = false;
+    while (!TestDestroy()) {
+        const int state = GetState();
+        if (state == kReady || state == kNoRecogniser) {
+            if (capturing) rec_stop(instance_);
+            capturing = false;
+            WaitForWake(kStoppedPollMs);
+            continue;
+        }
+        if (!capturing) {
+            ClearWake();  // only a request made from now on cuts the retry wait short
+            capturing = OpenCapture();
+            if (!capturing && GetState() == kStartPending) WaitForWake(kRetryMs);
+            continue;
+        }
         const int r = rec_listen(instance_);
         if (TestDestroy()) break;  // a word heard while cancelling is dropped
         if (r >= 0) {
             if (WordSink sink = callback_.load()) sink(target_.load(), r);
             continue;
         }
-        wxThread::Yield();
         if (r == kListenStopped || r == kListenNoInstance) {
-            wxMilliSleep(kStoppedPollMs);
+            // Stopped by the owner: the state says what to do next.
+            capturing = false;
         } else if (r == kListenReadFailed || r == kListenShortRead) {
-            break;
+            // Capture died under us: say so, then reopen it as at start-up.
+            rec_stop(instance_);
+            capturing = false;
+            int listening = kListening;
+            if (state_.compare_exchange_strong(listening, kStartPending)) Post(events_.ended);
+            WaitForWake(kRetryMs);
         }
     }
-    state_ = kEnded;
+    if (capturing) rec_stop(instance_);
     return nullptr;
 }

@@ -2,101 +2,99 @@
 //
 // A Listener owns one recogniser instance (rec.h) on the live capture
 // driver and a joinable thread that asks it for one word after another.
-// Every recognised class goes to the word callback, normally DeliverWord,
-// which posts a WordEvent (or a HelpToggleEvent) to the target window; the
-// window handles it later on the GUI thread. The Listener also posts
-// ListenStartedEvent when capture runs and ListenEndedEvent when it is
-// destroyed, and retries a failed start once a second.
+// Every recognised class goes to the word callback the owner registers
+// (the game's DeliverWord posts a WordEvent or a HelpToggleEvent); the
+// window handles it later on the GUI thread. The Listener posts the
+// owner's "started" event whenever capture runs and its "ended" event
+// whenever capture stops running by itself (the sound server went away, the
+// microphone was unplugged) and when the Listener is destroyed.
+//
+// Everything that talks to the sound server runs on the listening thread:
+// Start only asks for capture and returns at once; the thread opens it,
+// and while that fails it tries again once a second. When capture fails
+// while listening, the thread announces the end and goes back to trying
+// once a second, so listening resumes by itself when the server is back.
+// The GUI thread never waits for the sound server, except in the
+// destructor's join (at most the few seconds one connection attempt to a
+// hanging server may take).
 //
 // States (GetState()):
 //   0  no recogniser (rec_init failed); inert, every call does nothing
 //   1  ready: instance open, thread running, not listening
-//   2  start pending: the last Start failed, RetryTimer armed (1000 ms)
-//   3  listening; ListenStartedEvent posted
-//   4  the thread ended by itself (device error or short read); words stop
+//   2  start pending: capture is being opened, or failed and is tried
+//      again every second
+//   3  listening; the started event has been posted
+//   4  the thread could not be started; words never come
 //
-// Events posted to the target (wxCommandEvent, queued, see game/events.h):
-//   kWordEvent          id kGameWindowId, int = WordCode
-//   kHelpToggleEvent    id kGameWindowId, int 0
-//   kListenStartedEvent id = listening thread id, int 0
-//   kListenEndedEvent   id = listening thread id, int 0
+// Events posted to the target (wxCommandEvent, queued):
+//   events.started   id = listening thread id, int 0
+//   events.ended     id = listening thread id, int 0
 //
 // How the owner (GameWindow) drives it, on the GUI thread, in this order:
 //
 //   StartListening:
-//     listener = new Listener();            // state 1, or 0 without a recogniser
-//     if (listener->GetState() == Listener::kNoRecogniser) -> run without voice
-//       (the object is still valid and must be destroyed as below)
+//     listener = new Listener(events);      // state 1, or 0 without a recogniser
 //     listener->SetWordSink(this, DeliverWord);
-//     listener->Start();                    // ListenStartedEvent, or retries
+//     listener->Start();                    // state 2; started event follows
 //     stored >= 0 ? listener->SetSensitivity(stored)
 //                 : stored = listener->Sensitivity();
-//   Meter timer (50 ms), while listening:  listener->Level()
+//   Meter timer (50 ms), while listening:  listener->Level(), HeldBack()
 //   Up/Down keys:                          listener->SetSensitivity(db)
 //   StopListening:
 //     stored = listener->Sensitivity();
 //     listener->Stop();
 //     listener->Delete();                   // asks the thread to end and joins it
-//     delete listener;                      // rec_free, then ListenEndedEvent
+//     delete listener;                      // rec_free, then the ended event
 //     listener = nullptr;
 //   Destructor: first listener->SetAnnounceEnd(false), then StopListening,
 //   so nothing is posted to a window that is being destroyed.
 //
-// The join in Delete() returns within about 130 ms: capture fragments are
-// completed by the capture driver's own thread and Stop releases a pending
-// read, so the GUI thread need not dispatch anything while it waits.
-// Destruction takes a few milliseconds more (disconnecting from the sound
-// server). The destructor also cancels and joins a thread the owner has not
-// joined, and joins one that ended by itself (state 4), which Delete leaves
-// unjoined.
+// The join in Delete() returns within about 130 ms while listening: Stop
+// releases a pending read and the thread polls its state every 100 ms.
 #pragma once
 
+#include <wx/event.h>
 #include <wx/thread.h>
-#include <wx/timer.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "rec.h"
 
 class wxEvtHandler;
-class Listener;
 
 // Word callback: called on the listening thread with each recogniser class
 // (0..20); must not touch game state.
 using WordSink = void (*)(wxEvtHandler *target, int cls);
 
-// The program's word callback: classes 1..18 become WordEvents with
-// ClassToWord(cls), 19 and 20 a HelpToggleEvent, anything else a WordEvent
-// with kWordUnrecognised (-7). Posts nothing when target is null.
-void DeliverWord(wxEvtHandler *target, int cls);
-
-// One-shot timer whose notification calls the owner's Start.
-class RetryTimer : public wxTimer {
-public:
-    explicit RetryTimer(Listener *owner) : owner_(owner) {}
-    void Notify() override;
-
-private:
-    Listener *owner_;
+// The event types the Listener posts; the owner chooses them.
+struct ListenerEvents {
+    wxEventType started;  // capture runs
+    wxEventType ended;    // capture stopped by itself, or the Listener was destroyed
 };
 
 class Listener : public wxThread {
 public:
     enum State { kNoRecogniser = 0, kReady = 1, kStartPending = 2, kListening = 3, kEnded = 4 };
     static constexpr int kCaptureDriver = 1;   // the live capture driver
-    static constexpr int kRetryMs = 1000;      // a failed start is retried this often
-    static constexpr int kStoppedPollMs = 100; // thread's poll while the instance is stopped
+    static constexpr int kRetryMs = 1000;      // capture that fails to open is tried again this often
+    static constexpr int kStoppedPollMs = 100; // thread's poll while not listening
 
     // Opens a recogniser instance on the driver (tests pass a fake driver)
     // and starts the thread.
-    explicit Listener(int driver = kCaptureDriver);
+    explicit Listener(const ListenerEvents &events, int driver = kCaptureDriver);
     ~Listener() override;
 
     void SetWordSink(wxEvtHandler *target, WordSink callback);
-    void Start();   // states 1, 2: rec_start; 3 and ListenStarted, or 2 and retry
-    void Stop();    // states 2, 3: stop retrying, rec_stop, state 1; posts nothing
+    void Start();   // state 1: 2, and the thread opens capture
+    void Stop();    // states 2, 3: stop capture, state 1; posts nothing
 
     int Level() const;                 // 0..100, -1 without a recogniser
     float Sensitivity() const;         // dB, -1.0 without a recogniser
     int SetSensitivity(float db);      // 0; -1 outside 0 < db <= 70; -2 without a recogniser
+    // Speech the sensitivity held back (rec_quiet); false without a recogniser.
+    bool HeldBack(RecQuiet *out) const;
 
     int GetState() const { return state_.load(std::memory_order_relaxed); }
     void SetAnnounceEnd(bool announce) { announce_end_.store(announce, std::memory_order_relaxed); }
@@ -108,13 +106,20 @@ protected:
 
 private:
     void Post(wxEventType type) const;
+    void Wake();
+    void ClearWake();
+    void WaitForWake(int ms);
+    bool OpenCapture();
 
+    const ListenerEvents events_;
     std::atomic<int> state_{kNoRecogniser};
-    RetryTimer *retry_ = nullptr;
     std::atomic<bool> announce_end_{false};
     std::atomic<WordSink> callback_{nullptr};
     std::atomic<wxEvtHandler *> target_{nullptr};
     int instance_ = -1;
     int thread_id_ = 0;
     bool thread_created_ = false;
+    std::mutex wake_lock_;
+    std::condition_variable wake_;
+    bool woken_ = false;  // guarded by wake_lock_
 };

@@ -8,8 +8,10 @@
 #include "capture.h"
 
 #include "capture_stream.h"
+#include "echo.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -30,12 +32,20 @@ void cap_fragment_ready(CaptureStream *s) {
     s->completed_total++;
 }
 
+constexpr int kBytesPerSample = 2;  // s16le mono
+
+int64_t bytes_to_us(const CaptureStream *s, size_t bytes) {
+    return static_cast<int64_t>(bytes) * 1000000 / (static_cast<int64_t>(s->rate) * kBytesPerSample);
+}
+
 // Copies n bytes (nullptr: a hole in the stream, filled with silence) into
-// the fragments. Returns the number of fragments completed.
+// the fragments, stamping each fragment as it starts. Returns the number of
+// fragments completed.
 int fill_fragments(CaptureStream *s, const unsigned char *src, size_t n) {
     int completed = 0;
     while (n > 0 && s->queued[s->completion_index]) {
         unsigned char *frag = s->data[s->completion_index];
+        if (s->fill_bytes == 0) s->stamp_us[s->completion_index] = s->next_sample_us;
         size_t take = std::min(n, static_cast<size_t>(kCaptureFragmentBytes - s->fill_bytes));
         if (src) {
             std::memcpy(frag + s->fill_bytes, src, take);
@@ -45,6 +55,7 @@ int fill_fragments(CaptureStream *s, const unsigned char *src, size_t n) {
         }
         s->fill_bytes += static_cast<int>(take);
         n -= take;
+        if (s->next_sample_us >= 0) s->next_sample_us += bytes_to_us(s, take);
         if (s->fill_bytes == kCaptureFragmentBytes) {
             s->queued[s->completion_index] = false;
             s->completion_index = (s->completion_index + 1) % kCaptureFragments;
@@ -53,6 +64,7 @@ int fill_fragments(CaptureStream *s, const unsigned char *src, size_t n) {
             completed++;
         }
     }
+    if (n > 0 && s->next_sample_us >= 0) s->next_sample_us += bytes_to_us(s, n);
     return completed;  // audio left over while starved is dropped
 }
 
@@ -67,11 +79,26 @@ void fail_stream(CaptureStream *s, int error) {
     s->ready.notify_all();
 }
 
+// The capture time of the next sample to be read: the record latency says
+// how long ago it was captured. Until the server has reported its timing,
+// the audio waiting to be read is taken as the whole delay.
+int64_t next_read_capture_us(CaptureStream *s, pa_stream *st) {
+    const int64_t now = echo_now_us();
+    const int64_t latency = pulse_stream_latency_us(st);
+    if (latency >= 0) return now - latency;
+    return now - bytes_to_us(s, pa_stream_readable_size(st));
+}
+
 void on_read(pa_stream *st, size_t, void *userdata) {
     auto *s = static_cast<CaptureStream *>(userdata);
     int completed = 0;
     const void *chunk = nullptr;
     size_t bytes = 0;
+    const int64_t next_us = next_read_capture_us(s, st);
+    {
+        std::lock_guard<std::mutex> g(s->lock);
+        s->next_sample_us = next_us;
+    }
     while (pa_stream_readable_size(st) > 0) {
         if (pa_stream_peek(st, &chunk, &bytes) < 0) {
             fail_stream(s, wxSOUND_IOERR);
@@ -135,6 +162,7 @@ void reset_fragments(CaptureStream *s) {
     s->ready_count = 0;
     s->completed_total = 0;
     s->released = false;
+    s->next_sample_us = s->read_stamp_us = -1;
 }
 
 bool open_devices(CaptureStream *s) {
@@ -163,7 +191,9 @@ bool open_devices(CaptureStream *s) {
             std::lock_guard<std::mutex> g(s->lock);
             s->producing = true;
         }
-        if (pa_stream_connect_record(s->stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY) >= 0) {
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        if (pa_stream_connect_record(s->stream, nullptr, &attr, flags) >= 0) {
             pulse_wait(&s->conn, stream_settled, s->stream, kStreamTimeoutMs);
             ok = pa_stream_get_state(s->stream) == PA_STREAM_READY;
         }
@@ -225,10 +255,18 @@ int cap_read(void *handle, void *buffer, int length) {
     std::unique_lock<std::mutex> g(s->lock);
     s->readers++;
     while (copied < length) {
-        s->ready.wait(g, [s] {
+        const bool woken = s->ready.wait_for(g, std::chrono::milliseconds(kCaptureStallMs), [s] {
             return s->ready_count > 0 || !s->producing || s->released || s->closing;
         });
+        if (!woken) {
+            // Connected but silent: the server hangs. Failing the stream lets
+            // the owner reconnect instead of waiting for ever.
+            s->producing = false;
+            s->last_error = wxSOUND_IOERR;
+            break;
+        }
         if (s->ready_count <= 0) break;  // stopped, failed or closing: short read
+        if (s->read_pos == 0) s->read_stamp_us = s->stamp_us[s->read_index];
         int n = std::min(length - copied, kCaptureFragmentBytes - s->read_pos);
         std::memcpy(out + copied, s->data[s->read_index] + s->read_pos, n);
         copied += n;
@@ -259,6 +297,15 @@ int cap_close(void *handle) {
         s->ready.wait(g, [s] { return s->readers == 0; });
     }
     delete s;
+    return 0;
+}
+
+int cap_when(void *handle, int64_t *first_sample_us) {
+    auto *s = static_cast<CaptureStream *>(handle);
+    if (!s || !first_sample_us) return -1;
+    std::lock_guard<std::mutex> g(s->lock);
+    if (s->read_stamp_us < 0) return -1;
+    *first_sample_us = s->read_stamp_us;
     return 0;
 }
 

@@ -12,15 +12,21 @@
 //                or a null handle
 //   cap_stop     0; does nothing (capture keeps running)
 //   cap_read     bytes copied (0..length); -1 for a null handle; blocks until
-//                a fragment is ready
+//                a fragment is ready; a short read when capture failed, was
+//                stopped or has delivered nothing for 3 s
+//   cap_when     0 and the capture time (echo_now_us) of the first sample
+//                that the last cap_read returned; -1 unknown
 //   cap_write    0; does nothing
 //   cap_control  0; does nothing
 #pragma once
+
+#include <cstdint>
 
 int cap_open(void **handle, unsigned mode, int rate, const char *user_arg);
 int cap_close(void *handle);
 int cap_start(void *handle);
 int cap_stop(void *handle);
 int cap_read(void *handle, void *buffer, int length);
+int cap_when(void *handle, int64_t *first_sample_us);
 int cap_write(void *handle, const void *buffer, int length);
 int cap_control(void *handle, int value);

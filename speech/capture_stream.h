@@ -11,23 +11,29 @@
 //
 // A reader blocked in cap_read is released with a short read (0 bytes, or
 // what it already has) when the stream fails (server gone, source removed),
-// when cap_stop is called, or when the stream is closed, so a listening
-// thread can always be joined.
+// when no audio has arrived for kCaptureStallMs (a server that hangs), when
+// cap_stop is called, or when the stream is closed, so a listening thread
+// can always be joined and a dead stream is noticed.
+//
+// Every fragment is stamped with the moment (echo_now_us, sound/echo.h) its
+// first sample was captured, from the server's record latency, so the
+// recogniser can tell the game's own prompts from the player.
 //
 // Threads: cap_open, cap_start, cap_stop and cap_close on the owner's
 // thread; cap_read on the listening thread; fragment completion on the
 // PulseAudio loop thread. `lock` guards everything below it.
 #pragma once
 
-#include "capture_pulse.h"
+#include "pulse.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 
 enum {
-    kCaptureFragments = 10,       // ten fragments give 1.28 s of slack
-    kCaptureFragmentBytes = 5120  // 2560 samples, 128 ms at 20000 Hz
+    kCaptureFragments = 10,        // ten fragments give 1.28 s of slack
+    kCaptureFragmentBytes = 5120,  // 2560 samples, 128 ms at 20000 Hz
+    kCaptureStallMs = 3000         // a running source delivers every few tens of ms
 };
 
 // Stream errors, the stream's last error (never shown to the user).
@@ -60,6 +66,9 @@ struct CaptureStream {
     bool closing = false;             // cap_close in progress: reads do not wait
     int readers = 0;                  // threads inside cap_read
     unsigned long completed_total = 0;  // fragments completed since cap_start
+    int64_t next_sample_us = -1;      // capture time of the next byte to fill; -1 unknown
+    int64_t stamp_us[kCaptureFragments] = {};  // capture time of each fragment's first sample
+    int64_t read_stamp_us = -1;       // stamp of the fragment cap_read handed out last
     unsigned char data[kCaptureFragments][kCaptureFragmentBytes];
 
     // Owned by the owner's thread (and the loop thread under the loop lock).

@@ -8,5 +8,6 @@ int cap_close(void *handle) { return handle ? 0 : -1; }
 int cap_start(void *) { return -1; }
 int cap_stop(void *) { return 0; }
 int cap_read(void *, void *, int) { return -1; }
+int cap_when(void *, int64_t *) { return -1; }
 int cap_write(void *, const void *, int) { return 0; }
 int cap_control(void *, int) { return 0; }

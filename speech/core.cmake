@@ -20,4 +20,4 @@ target_include_directories(tarkabab_speech PUBLIC ${SPEECH_DIR})
 # The networks were trained on these exact roundings: no contraction of
 # a*b+c into FMA except where the code asks for it (fmaf, the AVX2 path).
 target_compile_options(tarkabab_speech PRIVATE -ffp-contract=off)
-target_link_libraries(tarkabab_speech PUBLIC tarkabab_resources PkgConfig::PULSE Threads::Threads m)
+target_link_libraries(tarkabab_speech PUBLIC tarkabab_resources tarkabab_echo tarkabab_pulse Threads::Threads m)

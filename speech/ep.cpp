@@ -1,6 +1,7 @@
 // ep.cpp — the block processor (endpointing and time normalisation).
 #include "ep.h"
 
+#include "echo.h"
 #include "nn.h"
 #include "rec_probe.h"
 
@@ -87,7 +88,41 @@ void rec_reset_rings(RecInstance *r) {
     r->history_index = 0;
     r->ring_index.store(0, std::memory_order_relaxed);
     r->frames = 0;
+    r->quiet_run = r->quiet_run_gated = 0;
+    r->quiet_run_offset = 0.0f;
+    r->quiet_words.store(0, std::memory_order_relaxed);
+    r->quiet_needed_db.store(0.0f, std::memory_order_relaxed);
 }
+
+namespace {
+
+// Whether the speech window ending with the frame captured at t (-1:
+// unknown) holds any of the game's own sound.
+int window_heard_echo(int64_t t) {
+    if (t < 0) return 0;
+    return echo_heard(t - (REC_WINDOW_FRAMES - 1) * REC_FRAME_US, t + REC_FRAME_US);
+}
+
+// Follows runs of speech that network 0 hears, to count the words that
+// the level gate alone kept out.
+void track_held_back(RecInstance *r, const RecParams &p, int heard, int gated, float offset) {
+    if (heard) {
+        r->quiet_run++;
+        if (gated) {
+            if (r->quiet_run_gated == 0 || offset < r->quiet_run_offset) r->quiet_run_offset = offset;
+            r->quiet_run_gated++;
+        }
+        return;
+    }
+    if (r->quiet_run == 0) return;
+    if (r->ep.word_start == -1 && r->quiet_run_gated >= p.startFrames) {
+        r->quiet_needed_db.store(r->quiet_run_offset * FE_FEATURE_DB_SPAN, std::memory_order_relaxed);
+        r->quiet_words.fetch_add(1, std::memory_order_release);
+    }
+    r->quiet_run = r->quiet_run_gated = 0;
+}
+
+}  // namespace
 
 int rec_process_block(int instance, int16_t *block) {
     RecInstance *r = rec_instance(instance);
@@ -122,7 +157,14 @@ int rec_process_block(int instance, int16_t *block) {
 
         const int net = nn_eval(kSpeechNet, r->speech_window);
         const float gate = r->snr_db.load(std::memory_order_relaxed) / FE_FEATURE_DB_SPAN;
-        const int speech = net == kSpeechClass && offset <= gate;
+        const int64_t t = r->block_time_us < 0 ? -1 : r->block_time_us + f * REC_FRAME_US;
+        const int echo = window_heard_echo(t);
+        const int heard = net == kSpeechClass && !echo;
+        const int speech = heard && offset <= gate;
+        // Until the window holds real audio it shows the rings' empty fill,
+        // which says nothing about the player's level.
+        const int window_filled = r->frames >= REC_WINDOW_FRAMES - 1;
+        track_held_back(r, p, heard && window_filled, heard && !speech, offset);
 
         const int step = ep_update(&r->ep, &p, k, speech);
         if (step == EP_STARTED) r->word_first_frame = r->frames - (r->ep.speech_count + REC_START_LAG);
@@ -130,7 +172,7 @@ int rec_process_block(int instance, int16_t *block) {
 
         if (frame_hook) {
             const RecFrameInfo info{instance, r->frames, k, energy, peak, record,
-                                    offset, net, speech, r->speech_window};
+                                    offset, net, speech, echo, r->speech_window};
             frame_hook(frame_hook_ctx, &info);
         }
 

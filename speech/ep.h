@@ -12,8 +12,22 @@
 //   peak ring[k] = peak history[h] = frame peak;
 //   offset = 0.5 - max(peak history);
 //   window = clamp(features of frames k-20..k + offset, -0.5, 0.5);
-//   speech = nn_eval(0, window) == 1 && offset <= snrDb / 70;
+//   speech = nn_eval(0, window) == 1 && offset <= snrDb / 70 && !echo;
 //   ep_update(...).
+//
+// echo: any frame of the window was captured while the game's own sound
+// could be heard (sound/echo.h; the block's capture time comes from the
+// device, snd_when). Network 0 judges the window's middle frame from all
+// 21, so one frame of a prompt in it is enough to distrust the decision.
+// Such frames never open or extend a word. Blocks whose capture time is
+// unknown (the memory driver without a clock) are never echo.
+//
+// Held-back speech: a run of frames that network 0 takes for speech (echo
+// excluded), at least startFrames of them refused only by the level gate,
+// with no word open when the run ends, is a word too quiet for the
+// sensitivity. It is counted (quiet_words) with the sensitivity it would
+// have needed (quiet_needed_db: 70 x the run's smallest level offset);
+// rec_quiet (rec.h) reports both.
 //
 // The pieces are exposed so that a trainer builds its windows and patterns
 // exactly as the runtime does: open an instance on the memory driver
@@ -51,6 +65,8 @@ enum {
     REC_RUN_CAPTURING = 1,
     REC_RUN_STOPPED = 2,
 };
+
+constexpr int64_t REC_FRAME_US = 12800;  // 256 samples at 20000 Hz
 
 constexpr float REC_SNR_DEFAULT = 30.0f;
 constexpr float REC_SNR_MAX = 70.0f;
@@ -103,6 +119,12 @@ struct RecInstance {
     int64_t frames;                   // frames processed since rec_start
     int64_t word_first_frame;         // absolute frame numbers of the word
     int64_t word_last_frame;          // (since rec_start); may be negative
+    int64_t block_time_us;            // capture time of the block's first sample; -1 unknown
+    int quiet_run;                    // current run of speech frames (network 0, no echo)
+    int quiet_run_gated;              // ... of them refused only by the level gate
+    float quiet_run_offset;           // the run's smallest level offset on a refused frame
+    std::atomic<int> quiet_words;     // held-back words since rec_start
+    std::atomic<float> quiet_needed_db;  // sensitivity the latest one needed
 };
 
 // The instance record for numbers 1..3 (free or not); nullptr otherwise.
@@ -113,5 +135,6 @@ RecInstance *rec_instance(int instance);
 // pattern); -5 the slot is not in use.
 int rec_process_block(int instance, int16_t *block);
 
-// Fills the rings and the level history as rec_start does (empty, -0.5).
+// Fills the rings and the level history as rec_start does (empty, -0.5),
+// and clears the held-back speech count.
 void rec_reset_rings(RecInstance *r);

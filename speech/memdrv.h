@@ -15,6 +15,12 @@
 // samples == nullptr withdraws a pending source; a count of 0 serves only
 // the silence. The samples are not copied: keep them alive until the device is closed.
 // Opening driver 2 with no pending source fails with -20.
+//
+// memdrv_set_start_time(t) gives the next opened device a clock: its reads
+// then report (memdrv_when) that their first sample was captured at
+// t + 50 us per sample served before, as if the samples had been recorded
+// in real time from t on (sound/echo.h's clock). Without it, or after
+// memdrv_set_start_time(-1), capture times are unknown.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +30,7 @@ enum { MEMDRV_DRIVER = 2 };
 constexpr int MEMDRV_TAIL_SAMPLES = 20000;  // 1.0 s of silence after the data
 
 void memdrv_set_source(const int16_t *samples, std::size_t count);
+void memdrv_set_start_time(int64_t first_sample_us);
 
 // The driver's operations, as registered with the device table.
 int memdrv_open(void **handle, unsigned mode, int rate, const char *device_arg);
@@ -31,3 +38,4 @@ int memdrv_close(void *handle);
 int memdrv_start(void *handle);
 int memdrv_stop(void *handle);
 int memdrv_read(void *handle, void *buffer, int bytes);
+int memdrv_when(void *handle, int64_t *first_sample_us);

@@ -86,6 +86,7 @@ int rec_init(int driver, const char *device_arg) {
     r->budget = 0;
     ep_reset_word(&r->ep);
     r->word_first_frame = r->word_last_frame = 0;
+    r->block_time_us = -1;
 
     if (!(r->block = new (std::nothrow) int16_t[FE_BLOCK_SAMPLES]())) return init_failed(r, -5, false);
     if (!(r->frame_ring = new (std::nothrow) float[REC_RING_VALUES])) return init_failed(r, -6, false);
@@ -151,6 +152,7 @@ int listen_loop(int instance, RecInstance *r) {
     int rc;
     do {
         const int got = snd_read(r->device, r->block, block_bytes);
+        if (snd_when(r->device, &r->block_time_us) != 0) r->block_time_us = -1;
         if (r->run_state.load(std::memory_order_acquire) == REC_RUN_STOPPED) return -7;
         if (got == -1) return -6;
         if (got < block_bytes) return -4;
@@ -208,6 +210,17 @@ int rec_set_snr(int instance, float value) {
     if (!r) return -2;
     if (!(value > 0.0f && value <= REC_SNR_MAX)) return -1;
     r->snr_db.store(value, std::memory_order_relaxed);
+    return 0;
+}
+
+int rec_quiet(int instance, RecQuiet *out) {
+    RecInstance *r = used(instance);
+    if (!r) return -1;
+    if (out) {
+        // Acquire pairs with the count's release: the level belongs to it.
+        out->words = r->quiet_words.load(std::memory_order_acquire);
+        out->needed_db = r->quiet_needed_db.load(std::memory_order_relaxed);
+    }
     return 0;
 }
 

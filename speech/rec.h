@@ -25,6 +25,15 @@
 //   rec_level   0..100; -1 slot free
 //   rec_get_snr snrDb; -1.0 slot free
 //   rec_set_snr 0; -1 value outside 0 < v <= 70; -2 slot free
+//   rec_quiet   0 and the held-back speech report; -1 slot free
+//
+// Held-back speech (rec_quiet): network 0 heard a run of speech, at least
+// startFrames of its frames were kept out only by the level gate, and no
+// word was open when it ended: a word too quiet for the sensitivity. The
+// report counts such words since rec_start and gives the sensitivity the
+// latest one would have needed to pass the gate at its loudest. The
+// listening thread writes it; any thread may poll it (the game's meter
+// tick does, tarkabab-recognise reads it after each file).
 #pragma once
 
 int rec_init(int driver, const char *device_arg);
@@ -35,3 +44,9 @@ int rec_listen(int instance);
 int rec_level(int instance);
 float rec_get_snr(int instance);
 int rec_set_snr(int instance, float value);
+
+struct RecQuiet {
+    int words;        // held-back words since rec_start
+    float needed_db;  // sensitivity (dB) at which the latest one passes, just
+};
+int rec_quiet(int instance, RecQuiet *out);

@@ -17,7 +17,8 @@ struct RecFrameInfo {
     const float *record;   // the 21 record values (features already scaled)
     float offset;          // level offset 0.5 - max(peak history)
     int net_class;         // network 0's decision (1 = speech)
-    int speech;            // final decision: net_class == 1 and level gate
+    int speech;            // final decision: net_class == 1, level gate, no echo
+    int echo;              // the window held the game's own sound (sound/echo.h)
     const float *window;   // the 315-value speech window fed to network 0
 };
 

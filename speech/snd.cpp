@@ -22,9 +22,10 @@ void register_builtin() {
     if (ready) return;
     ready = true;
     for (Handle &h : handles) h = Handle{0, nullptr};
-    drivers[kCaptureDriver] = SndDriver{cap_open, cap_close, cap_start, cap_stop, cap_read};
+    drivers[kCaptureDriver] = SndDriver{cap_open, cap_close, cap_start, cap_stop, cap_read, cap_when};
     registered[kCaptureDriver] = true;
-    drivers[MEMDRV_DRIVER] = SndDriver{memdrv_open, memdrv_close, memdrv_start, memdrv_stop, memdrv_read};
+    drivers[MEMDRV_DRIVER] =
+        SndDriver{memdrv_open, memdrv_close, memdrv_start, memdrv_stop, memdrv_read, memdrv_when};
     registered[MEMDRV_DRIVER] = true;
 }
 
@@ -78,4 +79,10 @@ int snd_close(int handle) {
     const int rc = drivers[h->driver].close(h->device);
     if (rc == 0) *h = Handle{0, nullptr};
     return rc;
+}
+
+int snd_when(int handle, int64_t *first_sample_us) {
+    Handle *h = used(handle);
+    if (!h || !drivers[h->driver].when) return -1;
+    return drivers[h->driver].when(h->device, first_sample_us);
 }

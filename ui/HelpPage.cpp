@@ -187,9 +187,19 @@ const Fault kFaults[] = {
      L"Beszélj tisztán, természetes tempóban, szavak között kis szünettel. Ha "
      L"a szintjelző beszéd közben a végéig kileng, a jel túl erős: vedd "
      L"lejjebb a felvételi szintet."},
-    {L"A gép a saját hangját is meghallja.",
-     L"Halkítsd le a hangszórót, tedd távolabb a mikrofontól, vagy használj "
-     L"fejhallgatót."},
+    {L"A gép nem veszi észre, amit beszéd közben mondasz.",
+     L"Amíg a gép beszél, és még fél másodpercig utána, nem figyel: így a "
+     L"saját hangját akkor sem veszi a te szavadnak, ha a mikrofon hallja a "
+     L"hangszórót. Várd meg, amíg befejezi, és csak utána szólalj meg."},
+    {L"A gép nem felel, csak azt írja: „Halkan hallak.”",
+     L"Hallja, hogy beszélsz, de az érzékenységhez képest túl halkan. Beszélj "
+     L"hangosabban vagy közelebb a mikrofonhoz, vagy nyomd meg a Fel nyilat "
+     L"annyiszor, ahányszor a Tipp ablak írja."},
+    {L"A mikrofon jele át van húzva.",
+     L"A gép most nem tudja használni a mikrofont: nincs bedugva, vagy nem fut "
+     L"a hangrendszer (például éppen újraindult). A gép másodpercenként újra "
+     L"próbálkozik, és magától újra figyelni kezd; addig billentyűzettel "
+     L"játszhatsz."},
 };
 
 wxString FaultTable() {
@@ -225,6 +235,15 @@ wxString Microphone() {
         L"hangosan, határozottan kimondott szavakra figyel. Az alapérték %d dB, "
         L"a legnagyobb %d dB.",
         step, kDefaultSensitivityDb, kMaxSensitivityDb));
+    p.Add(L"Ha a gép beszédet hall, de az a beállított érzékenységhez túl halk, "
+          L"nem marad néma: a Tipp ablakban azt írja, „Halkan hallak. Beszélj "
+          L"hangosabban, vagy nyomd meg a Fel nyilat!”, és azt is megmondja, "
+          L"hányszor nyomd meg, hogy a szavaid átjussanak. Ezt tíz "
+          L"másodpercenként legfeljebb egyszer mondja; az érzékenységet magától "
+          L"soha nem változtatja meg.");
+    p.Add(L"A játéktábla jobb felső sarkában a mikrofon jele mutatja, hogy a gép "
+          L"figyel-e. Ha át van húzva, a mikrofon nem használható; amint újra az "
+          L"lesz, a gép magától folytatja a figyelést.");
     p.Add(L"Az érzékenységet a program kilépéskor megjegyzi, így legközelebb nem "
           L"kell újra beállítanod. Ha a gép mégsem érti jól a szavaidat, keresd "
           L"meg a hibát az alábbi táblázatban:" + FaultTable());
@@ -242,7 +261,8 @@ wxString Advice() {
           L"és tempóban, utána tarts egy rövid szünetet. Nem kell kiabálnod vagy "
           L"szótagolnod.");
     p.Add(L"Várd meg, amíg a gép befejezi a mondandóját, mielőtt újra "
-          L"megszólalsz. Ha elrontottál egy színt, mondd azt, hogy „" +
+          L"megszólalsz: amíg beszél, nem figyel rád, így amit közben mondasz, "
+          L"elveszhet. Ha elrontottál egy színt, mondd azt, hogy „" +
           CommandWords(kWordCancel) + L"”: ez törli a sor utolsó színét.");
     return Paragraphs(p);
 }

@@ -13,6 +13,7 @@
 // percentage of one core.
 #include "Listener.h"
 
+#include "WordEvents.h"
 #include "events.h"
 #include "pulse_server.h"
 #include "snd.h"
@@ -105,7 +106,7 @@ int paced_read(void *, void *buf, int bytes) {
     return n * 2;
 }
 constexpr int kPacedDriver = 3;
-const SndDriver kPacedOps = {paced_open, paced_close, paced_start, paced_stop, paced_read};
+const SndDriver kPacedOps = {paced_open, paced_close, paced_start, paced_stop, paced_read, nullptr};
 
 // Receives the Listener's events on the main thread.
 class Arrivals : public wxEvtHandler {
@@ -131,14 +132,16 @@ void BM_WordLatency(benchmark::State &state) {
     paced.rec = &rec;
     for (auto _ : state) {
         Arrivals arrivals;
-        auto *listener = new Listener(kPacedDriver);
+        auto *listener = new Listener(ListenerEvents{kListenStartedEvent, kListenEndedEvent}, kPacedDriver);
         if (listener->GetState() != Listener::kReady) {
             state.SkipWithError("the recogniser did not initialise");
             delete listener;
             return;
         }
         listener->SetWordSink(&arrivals, DeliverWord);
-        listener->Start();
+        listener->Start();  // the listening thread starts the driver, which sets t0
+        while (listener->GetState() != Listener::kListening)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const auto end = paced.t0 + std::chrono::milliseconds(
                                         static_cast<int>(1000.0 * rec.samples.size() / kRate) + 800);
         while (Clock::now() < end) {
@@ -189,8 +192,11 @@ void BM_ListenCpu(benchmark::State &state) {
             state.SkipWithError(err.c_str());
             return;
         }
-        auto *listener = new Listener();
+        auto *listener = new Listener(ListenerEvents{kListenStartedEvent, kListenEndedEvent});
         listener->Start();
+        const auto opened_by = Clock::now() + std::chrono::seconds(2);
+        while (listener->GetState() != Listener::kListening && Clock::now() < opened_by)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (listener->GetState() != Listener::kListening) {
             state.SkipWithError("capture did not start on the private server");
         } else {

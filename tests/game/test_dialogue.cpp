@@ -317,9 +317,10 @@ TEST_F(DialogueTest, DumpShowsRowsAndHidesTheCodeUntilRevealed) {
     EXPECT_NE(dump.find("row1=8 0 0 0 | 0 0 0 0\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("secret=0 0 0 0\n"), std::string::npos) << dump;
     EXPECT_NE(dump.find("entry=1\n"), std::string::npos) << dump;
-    Words({kWordReveal, kWordYes});
+    EXPECT_NE(dump.find("pardons=0\n"), std::string::npos) << dump;
+    Words({kWordUnrecognised, kWordReveal, kWordUnrecognised, kWordYes});
     dump = d.DumpState();
-    EXPECT_NE(dump.find("revealed=1\nsecret=1 2 8 6\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("revealed=1\nsecret=1 2 8 6\npardons=2\n"), std::string::npos) << dump;
 }
 
 }  // namespace

@@ -38,6 +38,19 @@ std::string PulseServer::Start() {
     char tmpl[] = "/tmp/tarkabab-pulse-XXXXXX";
     if (!mkdtemp(tmpl)) return "mkdtemp failed";
     dir_ = tmpl;
+    return Launch();
+}
+
+std::string PulseServer::Restart() {
+    if (dir_.empty()) return "no server was started";
+    Reap(SIGKILL);
+    std::error_code ec;
+    std::filesystem::remove(dir_ + "/native", ec);
+    std::filesystem::remove(dir_ + "/keeper.raw", ec);
+    return Launch();
+}
+
+std::string PulseServer::Launch() {
     const std::string socket_path = dir_ + "/native";
     const std::string sink_arg = std::string("module-null-sink sink_name=") + kSinkName;
     const std::string proto_arg = "module-native-protocol-unix auth-anonymous=1 socket=" + socket_path;

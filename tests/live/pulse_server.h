@@ -22,6 +22,9 @@ public:
     ~PulseServer();
     // Empty string on success, otherwise what went wrong.
     std::string Start();
+    // Kills the server (if running) and starts a new one on the same
+    // socket, as a sound server that restarts. Empty string on success.
+    std::string Restart();
     void Stop();    // SIGTERM, wait, clean up
     void Crash();   // SIGKILL, as if the server died
     void Freeze(bool frozen);  // SIGSTOP / SIGCONT: a server that stops answering
@@ -32,6 +35,7 @@ public:
     static void UseNoServer();
 
 private:
+    std::string Launch();
     void Reap(int signal);
     int pid_ = -1;
     int keeper_pid_ = -1;

@@ -15,6 +15,8 @@
 // game never hears itself through the monitor it records and the tests can
 // record what it said. Every wait has a deadline and every child process
 // is killed when a test ends.
+#include "BoardGeometry.h"
+#include "QuietHint.h"
 #include "alaw.h"
 #include "pulse_server.h"
 #include "resources.h"
@@ -41,6 +43,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -70,6 +73,11 @@ constexpr double kAudibleLevel = 100.0;      // 16-bit magnitude above A-law's q
 constexpr int kRecordRate = 8000;
 constexpr double kTimingSlackS = 0.25;       // recorder latency and chunking
 constexpr double kSilenceBetweenWordsS = 1.0;
+// The game does not listen while it talks, nor for about half a second
+// after (the room's echo, and network 0's look-back); a player waits until
+// it has finished speaking.
+constexpr double kQuietBeforeWordS = 0.8;
+constexpr int kPromptsDoneTimeoutMs = 30000;
 constexpr int kSayAttempts = 3;
 constexpr const char *kDumpLineBreak = "\\n";  // the dump writes the tip's line breaks as backslash, n
 constexpr const char *kPromptSink = "tarkabab_prompts";
@@ -308,6 +316,12 @@ bool OnlyPardonAdded(Dump before, Dump after) {
     const bool pardonAbove = tip == pardonLine + before["tip"] ||
                              (tip == before["tip"] && tip.compare(0, pardonLine.size(), pardonLine) == 0);
     if (!pardonLast && !pardonAbove) return false;
+    // The dump counts the pardons too: exactly one more.
+    if (before.count("pardons") || after.count("pardons")) {
+        if (IntOf(after, "pardons") != IntOf(before, "pardons") + 1) return false;
+        before.erase("pardons");
+        after.erase("pardons");
+    }
     before.erase("tip");
     after.erase("tip");
     return before == after;
@@ -430,6 +444,16 @@ public:
     Clock::time_point LastAudible() const {
         std::lock_guard<std::mutex> g(lock_);
         return last_;
+    }
+    // Waits until the sink has been silent for `seconds` (true), or the
+    // timeout passes (false).
+    bool WaitQuiet(double seconds, int timeout_ms) const {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            if (!Heard() || SecondsBetween(LastAudible(), Clock::now()) >= seconds) return true;
+            if (Clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        }
     }
 
 private:
@@ -693,6 +717,38 @@ bool WaitForCaptureStream() {
     return false;
 }
 
+// Says a word (a sound file played into the microphone sink) until done()
+// holds, each time after the game has finished speaking. A word the game
+// rejects (it only answers "Tessék?") is said again, as a player would, up
+// to kSayAttempts times; a word taken for another one is a failure.
+bool SayUntil(Game &game, const SinkRecorder &prompts, const std::string &word, const std::string &wav,
+              const std::function<bool(const Dump &)> &done, Dump *d) {
+    const std::string device = std::string("--device=") + PulseServer::kSinkName;
+    for (int attempt = 1; attempt <= kSayAttempts; ++attempt) {
+        if (!prompts.WaitQuiet(kQuietBeforeWordS, kPromptsDoneTimeoutMs)) {
+            std::printf("[ spoken ] the game never stopped talking\n");
+            return false;
+        }
+        const Dump before = game.State();
+        if (RunTool({"paplay", device, wav}) != 0) return false;
+        game.WaitFor([&](const Dump &s) { return done(s) || s != before; }, kSpokenWordTimeoutMs, d);
+        std::this_thread::sleep_for(std::chrono::duration<double>(kSilenceBetweenWordsS));
+        *d = game.State();
+        if (done(*d)) {
+            std::printf("[ spoken ] \"%s\" taken at attempt %d\n", word.c_str(), attempt);
+            return true;
+        }
+        if (!OnlyPardonAdded(before, *d)) {
+            std::printf("[ spoken ] \"%s\" at attempt %d: neither taken nor only answered with the pardon; "
+                        "before:\n%safter:\n%s",
+                        word.c_str(), attempt, Show(before).c_str(), Show(*d).c_str());
+            return false;
+        }
+        std::printf("[ spoken ] \"%s\" rejected at attempt %d\n", word.c_str(), attempt);
+    }
+    return false;
+}
+
 void ExpectCleanQuit(Game &game) {
     ASSERT_TRUE(game.Keys({"Escape"}));
     game.LastKey("i");
@@ -941,31 +997,8 @@ TEST(E2eGame, SpokenGame) {
     ASSERT_TRUE(game.Start(SoundRouting()));
     ASSERT_TRUE(game.FindWindow()) << game.Log();
     ASSERT_TRUE(WaitForCaptureStream()) << "the game never opened its recording stream";
-    std::this_thread::sleep_for(std::chrono::duration<double>(kSilenceBetweenWordsS));
-
-    // Says a word until done() holds. A word the game rejects (it only
-    // adds "Tessék?") is said again, as a player would, up to
-    // kSayAttempts times; a word taken for another one is a failure.
     auto say = [&](const std::string &word, const std::function<bool(const Dump &)> &done, Dump *d) {
-        const std::string device = std::string("--device=") + PulseServer::kSinkName;
-        for (int attempt = 1; attempt <= kSayAttempts; ++attempt) {
-            const Dump before = game.State();
-            if (RunTool({"paplay", device, wav[word]}) != 0) return false;
-            game.WaitFor([&](const Dump &s) { return done(s) || s != before; }, kSpokenWordTimeoutMs, d);
-            std::this_thread::sleep_for(std::chrono::duration<double>(kSilenceBetweenWordsS));
-            *d = game.State();
-            if (done(*d)) {
-                std::printf("[ spoken ] \"%s\" taken at attempt %d\n", word.c_str(), attempt);
-                return true;
-            }
-            if (!OnlyPardonAdded(before, *d)) {
-                std::printf("[ spoken ] \"%s\" at attempt %d: neither taken nor only answered with the pardon; before:\n%s", word.c_str(),
-                            attempt, Show(before).c_str());
-                return false;
-            }
-            std::printf("[ spoken ] \"%s\" rejected at attempt %d\n", word.c_str(), attempt);
-        }
-        return false;
+        return SayUntil(game, said, word, wav[word], done, d);
     };
 
     Dump d;
@@ -997,4 +1030,240 @@ TEST(E2eGame, SpokenGame) {
     EXPECT_TRUE(said.Heard()) << "the game said nothing";
 
     ExpectCleanQuit(game);
+}
+
+// ---- a real desktop -------------------------------------------------------
+
+namespace {
+
+constexpr int kIconTimeoutMs = 6000;       // a lost server noticed (3 s stall at most) or a new one found
+constexpr int kPromptKeyMs = 300;          // a key press reaches the board (the GUI thread never waits)
+constexpr double kGameQuietS = 1.0;        // the game has finished speaking
+
+// Whether the microphone indicator shows the microphone (on) or the
+// crossed-out one, read from the game window's pixels and compared with
+// the frames of the ball strip the board is drawn from.
+bool MicIconShows(Game &game, const TempDir &dir, bool on) {
+    const std::string shot = dir / "icon-shot.png", cell = dir / "icon-cell.png", ref = dir / "icon-ref.png";
+    if (!game.Screenshot(shot)) return false;
+    std::string height;
+    if (RunTool({"identify", "-format", "%h", shot}, &height) != 0) return false;
+    const BoardGeometry g;
+    const int strip = std::atoi(height.c_str()) - g.Height();  // the title strip above the board
+    const std::string at = std::to_string(g.cell) + "x" + std::to_string(g.cell) + "+" +
+                           std::to_string(g.RightColumnLeft()) + "+" + std::to_string(strip + g.HiddenRowTop());
+    const int frame = on ? 0 : 1;  // ball strip frames: 0 microphone, 1 crossed out
+    const std::string from = std::to_string(g.cell) + "x" + std::to_string(g.cell) + "+" +
+                             std::to_string(frame * g.cell) + "+0";
+    return RunTool({"convert", shot, "-crop", at, "+repage", cell}) == 0 &&
+           RunTool({"convert", std::string(TARKABAB_IMAGES) + "/b323210.png", "-crop", from, "+repage", ref}) == 0 &&
+           PixelsDiffer(cell, ref) == 0;
+}
+
+bool WaitForMicIcon(Game &game, const TempDir &dir, bool on, int timeout_ms = kIconTimeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!MicIconShows(game, dir, on)) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// A Hungarian word from espeak-ng, its loudest sample at peak_dbfs.
+bool MakeWord(const TempDir &dir, const std::string &word, const std::string &name, double peak_dbfs,
+              std::string *path) {
+    const std::string raw = dir / (name + "-raw.wav");
+    *path = dir / (name + ".wav");
+    return RunTool({"espeak-ng", "-v", "hu", "-w", raw, word}) == 0 &&
+           RunTool({"sox", raw, *path, "gain", "-n", std::to_string(peak_dbfs)}) == 0;
+}
+
+// Sends one key and returns how long it took to show on the board (ms),
+// or -1 when it never did.
+double KeyLatencyMs(Game &game, const std::string &key, const std::function<bool(const Dump &)> &shown) {
+    const auto t0 = Clock::now();
+    if (!game.Keys({key})) return -1;
+    if (!game.WaitFor(shown, kKeyWordTimeoutMs)) return -1;
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+bool NoOptionsShown(const Dump &d) { return d.count("tip") && d.at("tip").find("Lehetőségek") == std::string::npos; }
+
+}  // namespace
+
+// A laptop: the microphone hears the loudspeaker (the server's default
+// source is the monitor of its default sink, and the game is given no
+// other). A whole game from the keyboard: every prompt the game says comes
+// back through the microphone, and none of them may become a word.
+TEST(E2eDesktop, LaptopHearingItselfPlaysOnlyWhatWasTyped) {
+    PulseServer server;
+    ASSERT_EQ(server.Start(), "");
+    SinkRecorder speaker;  // what the loudspeaker plays, which the microphone hears
+    ASSERT_TRUE(speaker.Start(PulseServer::kSinkName));
+    TempDir dir;
+    Game game(dir);
+    ASSERT_TRUE(game.Start({}));
+    ASSERT_TRUE(game.FindWindow()) << game.Log();
+    ASSERT_TRUE(WaitForCaptureStream());
+    ASSERT_TRUE(speaker.WaitQuiet(kGameQuietS, kPromptsDoneTimeoutMs));
+    ASSERT_TRUE(speaker.Heard()) << "the greeting was not played";
+    Dump d = game.State();
+    EXPECT_EQ(IntOf(d, "pardons"), 0) << "the greeting was heard as a word\n" << Show(d);
+
+    const std::vector<int> typed = {1, 2, 8, 6};  // P F K R
+    int rows = 0;
+    for (; rows < 4 && IntOf(d, "entry") >= 0; ++rows) {
+        ASSERT_TRUE(game.Keys({"p", "f", "k", "r"}));
+        ASSERT_TRUE(game.WaitFor([&](const Dump &s) { return FilledHoles(RowOf(s, rows)) == kPositions; },
+                                 kKeyWordTimeoutMs, &d));
+        ASSERT_TRUE(speaker.WaitQuiet(kGameQuietS, kPromptsDoneTimeoutMs));  // the four colours said
+        d = game.State();
+        EXPECT_EQ(RowOf(d, rows).guess, typed) << Show(d);
+        EXPECT_EQ(IntOf(d, "row"), rows) << "a word nobody typed moved the game\n" << Show(d);
+        EXPECT_TRUE(NoOptionsShown(d)) << "a fifth colour was heard\n" << Show(d);
+
+        game.LastKey("Return");
+        ASSERT_TRUE(game.WaitFor([&](const Dump &s) { return IntOf(s, "row") == rows + 1 || IntOf(s, "entry") <= -2; },
+                                 kKeyWordTimeoutMs, &d));
+        ASSERT_TRUE(speaker.WaitQuiet(kGameQuietS, kPromptsDoneTimeoutMs));  // the pegs said
+        d = game.State();
+        EXPECT_EQ(FilledHoles(RowOf(d, rows + 1)), 0) << "the pegs were heard as colours\n" << Show(d);
+    }
+    if (IntOf(d, "entry") >= 0) {  // not won by chance: give up and see the code
+        ASSERT_TRUE(game.Keys({"g", "i"}));
+        ASSERT_TRUE(game.WaitFor([](const Dump &s) { return IntOf(s, "revealed") == 1; }, kKeyWordTimeoutMs, &d));
+        ASSERT_TRUE(speaker.WaitQuiet(kGameQuietS, kPromptsDoneTimeoutMs));
+    }
+    game.LastKey("u");  // the game is over: a new one at once
+    ASSERT_TRUE(game.WaitFor([](const Dump &s) { return IntOf(s, "entry") == 0 && IntOf(s, "revealed") == 0; },
+                             kKeyWordTimeoutMs, &d));
+    ASSERT_TRUE(speaker.WaitQuiet(kGameQuietS, kPromptsDoneTimeoutMs));
+    d = game.State();
+    EXPECT_EQ(FilledHoles(RowOf(d, 0)), 0) << Show(d);
+    EXPECT_EQ(IntOf(d, "state"), 0) << Show(d);
+    EXPECT_EQ(IntOf(d, "pardons"), 0) << "\"Tessék?\" for the game's own voice\n" << Show(d);
+    std::printf("[ laptop ] %d rows typed and scored, code revealed, new game: no word heard from the game's own voice\n",
+                rows);
+    ExpectCleanQuit(game);
+}
+
+// The sound server dies mid-game and comes back: the microphone icon goes
+// off while it is away, keys keep working, and afterwards listening and
+// the spoken prompts resume by themselves.
+TEST(E2eDesktop, SoundServerRestartMidGame) {
+    TempDir dir;
+    std::string kek;
+    ASSERT_TRUE(MakeWord(dir, "kék", "kek", -3.0, &kek));
+    PulseServer server;
+    auto said = std::make_unique<SinkRecorder>();
+    if (!StartSoundServer(server, *said)) return;
+    Game game(dir);
+    ASSERT_TRUE(game.Start(SoundRouting()));
+    ASSERT_TRUE(game.FindWindow()) << game.Log();
+    ASSERT_TRUE(WaitForCaptureStream());
+    ASSERT_TRUE(WaitForMicIcon(game, dir, true)) << "listening never showed";
+
+    said.reset();
+    server.Crash();
+    ASSERT_TRUE(WaitForMicIcon(game, dir, false)) << "the icon still says \"listening\" with no server";
+    ASSERT_TRUE(game.Keys({"p"}));
+    Dump d;
+    ASSERT_TRUE(game.WaitFor([](const Dump &s) { return RowOf(s, 0).guess.size() == 4 && RowOf(s, 0).guess[0] == 1; },
+                             kKeyWordTimeoutMs, &d))
+        << Show(d);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(MicIconShows(game, dir, false)) << "the icon came back on while the server was still away";
+
+    ASSERT_EQ(server.Restart(), "");
+    said = std::make_unique<SinkRecorder>();
+    ASSERT_EQ(RunTool({"pactl", "load-module", "module-null-sink", std::string("sink_name=") + kPromptSink}), 0);
+    ASSERT_TRUE(said->Start(kPromptSink));
+    ASSERT_TRUE(WaitForCaptureStream()) << "capture was not reopened";
+    ASSERT_TRUE(WaitForMicIcon(game, dir, true)) << "the icon stayed off after the server came back";
+    ASSERT_TRUE(SayUntil(game, *said, "kék", kek, [](const Dump &s) { return RowOf(s, 0).guess[1] == 8; }, &d))
+        << "a word after the restart was not entered\n" << Show(d);
+    ASSERT_TRUE(said->WaitQuiet(kGameQuietS, kPromptsDoneTimeoutMs));
+    EXPECT_TRUE(said->Heard()) << "no prompt was played after the restart";
+    ExpectCleanQuit(game);
+}
+
+// A server that hangs (SIGSTOP) must not hang the game: keys stay prompt,
+// the icon goes off once capture has stalled, and listening comes back
+// when the server runs again.
+TEST(E2eDesktop, HangingServerLeavesKeysPrompt) {
+    PulseServer server;
+    SinkRecorder said;
+    if (!StartSoundServer(server, said)) return;
+    TempDir dir;
+    Game game(dir);
+    ASSERT_TRUE(game.Start(SoundRouting()));
+    ASSERT_TRUE(game.FindWindow()) << game.Log();
+    ASSERT_TRUE(WaitForCaptureStream());
+    ASSERT_TRUE(WaitForMicIcon(game, dir, true));
+    said.Stop();
+
+    server.Freeze(true);
+    const std::vector<std::pair<std::string, int>> keys = {{"p", 1}, {"f", 2}, {"k", 3}, {"BackSpace", 2},
+                                                           {"k", 3}, {"r", 4}};
+    double worst = 0;
+    for (const auto &k : keys) {
+        const int holes = k.second;
+        const double ms =
+            KeyLatencyMs(game, k.first, [holes](const Dump &s) { return FilledHoles(RowOf(s, 0)) == holes; });
+        ASSERT_GE(ms, 0) << k.first << " never reached the board";
+        worst = std::max(worst, ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // let the prompt and capture retries knock
+    }
+    std::printf("[ hanging ] worst key-to-board time with the server stopped: %.0f ms\n", worst);
+    EXPECT_LT(worst, kPromptKeyMs);
+    EXPECT_TRUE(WaitForMicIcon(game, dir, false)) << "a stalled capture still shows as listening";
+
+    server.Freeze(false);
+    EXPECT_TRUE(WaitForMicIcon(game, dir, true)) << "listening did not resume";
+    ExpectCleanQuit(game);
+}
+
+// A quiet player (a voice 20 dB below full scale at its loudest, as a
+// desktop microphone at full volume gives) at the default sensitivity: the
+// game says why nothing happens, and after as many Up presses as it
+// suggests, the same words are entered.
+TEST(E2eDesktop, QuietPlayerIsToldToPressUp) {
+    TempDir dir;
+    std::string piros, kek;
+    ASSERT_TRUE(MakeWord(dir, "piros", "piros", -20.0, &piros));
+    ASSERT_TRUE(MakeWord(dir, "kék", "kek", -20.0, &kek));
+    PulseServer server;
+    SinkRecorder said;
+    if (!StartSoundServer(server, said)) return;
+    Game game(dir);
+    ASSERT_TRUE(game.Start(SoundRouting()));
+    ASSERT_TRUE(game.FindWindow()) << game.Log();
+    ASSERT_TRUE(WaitForCaptureStream());
+
+    const std::string hint = "Halkan hallak.";
+    Dump d;
+    bool hinted = false;
+    for (int attempt = 1; attempt <= kSayAttempts && !hinted; ++attempt) {
+        ASSERT_TRUE(said.WaitQuiet(kQuietBeforeWordS, kPromptsDoneTimeoutMs));
+        ASSERT_EQ(RunTool({"paplay", std::string("--device=") + PulseServer::kSinkName, piros}), 0);
+        hinted = game.WaitFor([&](const Dump &s) { return s.count("tip") && s.at("tip").find(hint) == 0; },
+                              kSpokenWordTimeoutMs, &d);
+    }
+    ASSERT_TRUE(hinted) << "a quiet word got no explanation\n" << Show(d);
+    EXPECT_EQ(FilledHoles(RowOf(d, 0)), 0) << Show(d);
+    int presses = 0;
+    for (int n = 1; n <= 13 && !presses; ++n)
+        if (d["tip"] == QuietHint::Text(n)) presses = n;
+    ASSERT_GT(presses, 0) << "the hint names no number of presses: " << d["tip"];
+    std::printf("[ quiet ] hint: \"%s\"\n", d["tip"].c_str());
+
+    std::vector<std::string> ups(static_cast<size_t>(presses), "Up");
+    ASSERT_TRUE(game.Keys(ups));
+    ASSERT_TRUE(SayUntil(game, said, "piros", piros, [](const Dump &s) { return RowOf(s, 0).guess[0] == 1; }, &d))
+        << Show(d);
+    ASSERT_TRUE(SayUntil(game, said, "kék", kek, [](const Dump &s) { return RowOf(s, 0).guess[1] == 8; }, &d))
+        << Show(d);
+    ExpectCleanQuit(game);
+    const std::string settings = ReadFile(game.SettingsFile());
+    EXPECT_NE(settings.find("SNR=" + std::to_string(30 + 5 * presses)), std::string::npos) << settings;
 }

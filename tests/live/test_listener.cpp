@@ -2,6 +2,7 @@
 // real thread, with fake and memory drivers and the live capture driver.
 #include "Listener.h"
 
+#include "WordEvents.h"
 #include "events.h"
 #include "memdrv.h"
 #include "nn.h"
@@ -70,6 +71,8 @@ bool PumpUntil(const std::function<bool()> &done, int timeout_ms) {
     return done();
 }
 
+const ListenerEvents kEvents = {kListenStartedEvent, kListenEndedEvent};
+
 // The owner's ending sequence: Stop, join, destroy.
 void EndListening(Listener *listener) {
     listener->Stop();
@@ -82,6 +85,8 @@ void EndListening(Listener *listener) {
 struct FakeMic {
     std::atomic<int> open_result{0};
     std::atomic<int> start_result{0};
+    std::atomic<int> start_ms{0};      // how long a start takes (a slow server)
+    std::atomic<int> read_result{-2};  // -2: a full block; else what read returns
     std::atomic<int> starts{0};
     std::atomic<int> reads{0};
     std::atomic<int> block_ms{20};
@@ -93,6 +98,7 @@ int mic_open(void **h, unsigned, int, const char *) {
 }
 int mic_close(void *) { return 0; }
 int mic_start(void *) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(mic.start_ms.load()));
     mic.starts++;
     return mic.start_result;
 }
@@ -101,16 +107,19 @@ int mic_read(void *, void *buf, int bytes) {
     mic.reads++;
     std::this_thread::sleep_for(std::chrono::milliseconds(mic.block_ms.load()));
     std::memset(buf, 0, bytes);
-    return bytes;
+    const int result = mic.read_result;
+    return result == -2 ? bytes : result;
 }
 constexpr int kFakeMicDriver = 3;
-const SndDriver kFakeMicOps = {mic_open, mic_close, mic_start, mic_stop, mic_read};
+const SndDriver kFakeMicOps = {mic_open, mic_close, mic_start, mic_stop, mic_read, nullptr};
 
 class ListenerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         mic.open_result = 0;
         mic.start_result = 0;
+        mic.start_ms = 0;
+        mic.read_result = -2;
         mic.starts = 0;
         mic.reads = 0;
         mic.block_ms = 20;
@@ -150,7 +159,7 @@ TEST_F(ListenerTest, DeliverWordMapsEveryClass) {
 
 TEST_F(ListenerTest, FailedStartRetriesEverySecondUntilItSucceeds) {
     mic.start_result = -1;
-    auto *l = new Listener(kFakeMicDriver);
+    auto *l = new Listener(kEvents, kFakeMicDriver);
     ASSERT_EQ(l->GetState(), Listener::kReady);
     l->SetWordSink(&log_, DeliverWord);
     l->Start();
@@ -176,36 +185,83 @@ TEST_F(ListenerTest, FailedStartRetriesEverySecondUntilItSucceeds) {
 
 TEST_F(ListenerTest, StopEndsRetriesAndStartStopOnlyActInTheirStates) {
     mic.start_result = -1;
-    auto *l = new Listener(kFakeMicDriver);
+    auto *l = new Listener(kEvents, kFakeMicDriver);
     l->SetWordSink(&log_, DeliverWord);
     l->Stop();  // state 1: nothing
     EXPECT_EQ(l->GetState(), Listener::kReady);
     l->Start();
+    ASSERT_TRUE(PumpUntil([] { return mic.starts == 1; }, 500));
     l->Stop();
     EXPECT_EQ(l->GetState(), Listener::kReady);
     Pump(1300);
-    EXPECT_EQ(mic.starts.load(), 1) << "Stop disarms the retry timer";
+    EXPECT_EQ(mic.starts.load(), 1) << "Stop ends the retries";
 
     mic.start_result = 0;
     l->Start();
-    EXPECT_EQ(l->GetState(), Listener::kListening);
+    ASSERT_TRUE(PumpUntil([&] { return l->GetState() == Listener::kListening; }, 500));
     l->Start();  // state 3: nothing
+    Pump(200);
     EXPECT_EQ(mic.starts.load(), 2);
+    EXPECT_EQ(log_.Count(kListenStartedEvent), 1);
+    EndListening(l);
+}
+
+// A sound server that takes a second to answer must not hold up the
+// window: Start only asks, the listening thread waits.
+TEST_F(ListenerTest, StartNeverWaitsForTheServer) {
+    mic.start_ms = 1000;
+    auto *l = new Listener(kEvents, kFakeMicDriver);
+    l->SetWordSink(&log_, DeliverWord);
+    const auto t0 = Clock::now();
+    l->Start();
+    EXPECT_LT(MsSince(t0), 50.0);
+    EXPECT_EQ(l->GetState(), Listener::kStartPending);
+    ASSERT_TRUE(PumpUntil([&] { return log_.Count(kListenStartedEvent) == 1; }, 2500));
+    EXPECT_EQ(l->GetState(), Listener::kListening);
+    EndListening(l);
+}
+
+// The server goes away while listening and comes back: the window hears
+// that listening ended, and that it started again once capture reopened.
+TEST_F(ListenerTest, LostCaptureIsAnnouncedAndReopenedEverySecond) {
+    auto *l = new Listener(kEvents, kFakeMicDriver);
+    l->SetWordSink(&log_, DeliverWord);
+    l->Start();
+    ASSERT_TRUE(PumpUntil([&] { return log_.Count(kListenStartedEvent) == 1; }, 1000));
+
+    mic.start_result = -1;  // the server is gone: reads fail, reopening fails
+    mic.read_result = 0;
+    ASSERT_TRUE(PumpUntil([&] { return log_.Count(kListenEndedEvent) == 1; }, 1000));
+    EXPECT_EQ(l->GetState(), Listener::kStartPending);
+    const int starts = mic.starts;
+    Pump(2100);
+    EXPECT_GE(mic.starts - starts, 2) << "tried again every second";
+    EXPECT_LE(mic.starts - starts, 3);
+    EXPECT_EQ(log_.Count(kListenEndedEvent), 1) << "the end is announced once";
+
+    mic.start_result = 0;  // the server is back
+    mic.read_result = -2;
+    ASSERT_TRUE(PumpUntil([&] { return log_.Count(kListenStartedEvent) == 2; }, 1500));
+    EXPECT_EQ(l->GetState(), Listener::kListening);
+    Pump(300);
+    EXPECT_EQ(log_.Count(kListenEndedEvent), 1);
     EndListening(l);
 }
 
 TEST_F(ListenerTest, DestroyAfterStopAnnouncesEndOnceUnlessCleared) {
-    auto *l = new Listener(kFakeMicDriver);
+    auto *l = new Listener(kEvents, kFakeMicDriver);
     l->SetWordSink(&log_, DeliverWord);
     l->Start();
+    ASSERT_TRUE(PumpUntil([&] { return log_.Count(kListenStartedEvent) == 1; }, 1000));
     EndListening(l);
     Pump(0);
     EXPECT_EQ(log_.Count(kListenEndedEvent), 1);
 
     EventLog quiet;
-    l = new Listener(kFakeMicDriver);
+    l = new Listener(kEvents, kFakeMicDriver);
     l->SetWordSink(&quiet, DeliverWord);
     l->Start();
+    ASSERT_TRUE(PumpUntil([&] { return quiet.Count(kListenStartedEvent) == 1; }, 1000));
     l->SetAnnounceEnd(false);  // application shutdown
     EndListening(l);
     Pump(0);
@@ -215,7 +271,7 @@ TEST_F(ListenerTest, DestroyAfterStopAnnouncesEndOnceUnlessCleared) {
 
 TEST_F(ListenerTest, JoinAfterStopIsPrompt) {
     mic.block_ms = 128;  // blocks arrive at capture pace
-    auto *l = new Listener(kFakeMicDriver);
+    auto *l = new Listener(kEvents, kFakeMicDriver);
     l->SetWordSink(&log_, DeliverWord);
     l->Start();
     Pump(300);
@@ -227,7 +283,7 @@ TEST_F(ListenerTest, JoinAfterStopIsPrompt) {
 
 TEST_F(ListenerTest, WithoutRecogniserEverythingIsHarmless) {
     mic.open_result = -20;
-    auto *l = new Listener(kFakeMicDriver);
+    auto *l = new Listener(kEvents, kFakeMicDriver);
     EXPECT_EQ(l->GetState(), Listener::kNoRecogniser);
     l->SetWordSink(&log_, DeliverWord);
     l->Start();
@@ -236,6 +292,8 @@ TEST_F(ListenerTest, WithoutRecogniserEverythingIsHarmless) {
     EXPECT_EQ(l->Level(), -1);
     EXPECT_EQ(l->Sensitivity(), -1.0f);
     EXPECT_EQ(l->SetSensitivity(20.0f), -2);
+    RecQuiet quiet{};
+    EXPECT_FALSE(l->HeldBack(&quiet));
     EXPECT_EQ(mic.starts.load(), 0);
     EndListening(l);
     Pump(1200);
@@ -243,7 +301,7 @@ TEST_F(ListenerTest, WithoutRecogniserEverythingIsHarmless) {
 }
 
 TEST_F(ListenerTest, SensitivityAndLevelPassThrough) {
-    auto *l = new Listener(kFakeMicDriver);
+    auto *l = new Listener(kEvents, kFakeMicDriver);
     EXPECT_EQ(l->Sensitivity(), 30.0f);
     EXPECT_EQ(l->SetSensitivity(45.0f), 0);
     EXPECT_EQ(l->Sensitivity(), 45.0f);
@@ -257,22 +315,20 @@ TEST_F(ListenerTest, SensitivityAndLevelPassThrough) {
 }
 
 // A noise burst through the memory driver with test networks that call
-// every word `cls`; the thread delivers it, then ends on the driver's short
-// reads (state 4).
+// every word `cls`; the thread delivers it, then the driver's short reads
+// end capture, which the Listener announces.
 void HearOneWord(EventLog &log, int cls) {
     const std::vector<float> n0 = testutil::middle_loud_net0(), n1 = testutil::constant_net1(cls);
     ASSERT_EQ(nn_install_image(0, n0.data(), n0.size()), 0);
     ASSERT_EQ(nn_install_image(1, n1.data(), n1.size()), 0);
     const std::vector<int16_t> sound = testutil::burst(300, 100, 160, 30000);
     memdrv_set_source(sound.data(), sound.size());
-    auto *l = new Listener(MEMDRV_DRIVER);
+    auto *l = new Listener(kEvents, MEMDRV_DRIVER);
     ASSERT_EQ(l->GetState(), Listener::kReady);
     l->SetWordSink(&log, DeliverWord);
     l->Start();
-    ASSERT_TRUE(PumpUntil([&] { return l->GetState() == Listener::kEnded; }, 5000));
-    l->Start();  // state 4: nothing
-    l->Stop();
-    EXPECT_EQ(l->GetState(), Listener::kEnded);
+    ASSERT_TRUE(PumpUntil([&] { return log.Count(kListenEndedEvent) == 1; }, 5000));
+    l->SetAnnounceEnd(false);
     EndListening(l);
     Pump(0);
 }
@@ -298,7 +354,7 @@ TEST_F(ListenerTest, HelpWordArrivesAsHelpToggle) {
 TEST(ListenerNoServer, StartStaysPendingWithoutPostingStarted) {
     PulseServer::UseNoServer();
     EventLog log;
-    auto *l = new Listener();  // the live capture driver
+    auto *l = new Listener(kEvents);  // the live capture driver
     ASSERT_EQ(l->GetState(), Listener::kReady);
     l->SetWordSink(&log, DeliverWord);
     l->Start();
@@ -311,18 +367,64 @@ TEST(ListenerNoServer, StartStaysPendingWithoutPostingStarted) {
     EXPECT_LT(MsSince(t0), 300.0);
 }
 
+// The sound server dies while the game listens and comes back: listening
+// ends (the microphone icon goes off), then resumes by itself.
+TEST(ListenerLive, ServerRestartEndsAndResumesListening) {
+    PulseServer server;
+    const std::string err = server.Start();
+    ASSERT_TRUE(err.empty()) << err;
+    EventLog log;
+    auto *l = new Listener(kEvents);
+    l->SetWordSink(&log, DeliverWord);
+    l->Start();
+    ASSERT_TRUE(PumpUntil([&] { return log.Count(kListenStartedEvent) == 1; }, 2000));
+
+    server.Crash();
+    ASSERT_TRUE(PumpUntil([&] { return log.Count(kListenEndedEvent) == 1; }, 1000)) << "the loss went unnoticed";
+    EXPECT_EQ(l->GetState(), Listener::kStartPending);
+    Pump(1500);
+    EXPECT_EQ(log.Count(kListenStartedEvent), 1) << "nothing to listen to yet";
+
+    const std::string again = server.Restart();
+    ASSERT_TRUE(again.empty()) << again;
+    ASSERT_TRUE(PumpUntil([&] { return log.Count(kListenStartedEvent) == 2; }, 3000));
+    EXPECT_EQ(l->GetState(), Listener::kListening);
+    EndListening(l);
+}
+
+// A server that stops answering (SIGSTOP) is noticed too: capture stalls,
+// the end is announced, and listening resumes once the server runs again.
+TEST(ListenerLive, HangingServerIsNoticedAndOutlived) {
+    PulseServer server;
+    const std::string err = server.Start();
+    ASSERT_TRUE(err.empty()) << err;
+    EventLog log;
+    auto *l = new Listener(kEvents);
+    l->SetWordSink(&log, DeliverWord);
+    l->Start();
+    ASSERT_TRUE(PumpUntil([&] { return log.Count(kListenStartedEvent) == 1; }, 2000));
+
+    server.Freeze(true);
+    ASSERT_TRUE(PumpUntil([&] { return log.Count(kListenEndedEvent) == 1; }, 5000));
+    server.Freeze(false);
+    ASSERT_TRUE(PumpUntil([&] { return log.Count(kListenStartedEvent) == 2; }, 5000));
+    const auto t0 = Clock::now();
+    EndListening(l);
+    EXPECT_LT(MsSince(t0), 400.0);
+}
+
 TEST(ListenerLive, ListensOnPrivateServerAndJoinsPromptly) {
     PulseServer server;
     const std::string err = server.Start();
     ASSERT_TRUE(err.empty()) << err;
     EventLog log;
-    auto *l = new Listener();
+    auto *l = new Listener(kEvents);
     ASSERT_EQ(l->GetState(), Listener::kReady);
     l->SetWordSink(&log, DeliverWord);
     l->Start();
+    ASSERT_TRUE(PumpUntil([&] { return log.Count(kListenStartedEvent) == 1; }, 2000));
     EXPECT_EQ(l->GetState(), Listener::kListening);
-    Pump(700);
-    EXPECT_EQ(log.Count(kListenStartedEvent), 1);
+    Pump(500);
     const int level = l->Level();
     EXPECT_GE(level, 0);
     EXPECT_LE(level, 100);

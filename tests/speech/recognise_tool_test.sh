@@ -77,14 +77,15 @@ check "the truncated file is called truncated" bash -c "printf '%s\n' \"\$1\" | 
 check "good files are still processed after bad ones" \
     bash -c "'$tool' --features '$dir/missing.wav' '$dir/sine.wav' 2>/dev/null | grep -c sine.wav | grep -qx 79"
 
-# A sound the speech detector takes for speech but too quiet for the level
-# gate: a note on stderr with its level, not an error; none once --snr
-# lets it through, none for a loud file.
-sox -V1 -n -r 22050 -b 16 -c 1 "$dir/quiet.wav" synth 1 sine 440 pad 0.5 0.5 gain -40
-"$tool" "$dir/quiet.wav" > /dev/null 2> "$dir/err"; rc=$?
-check "speech kept out by the level gate gets a note, not a failure" \
-    bash -c "[ $rc -eq 0 ] && grep -q 'quiet.wav: note: .* loudest band reaches -4[0-9].[0-9] dB; --snr 30 needs -30 dB' '$dir/err'"
-check "no note once --snr hears it" bash -c "[ -z \"\$('$tool' --snr 70 '$dir/quiet.wav' 2>&1 >/dev/null)\" ]"
+# A word too quiet for the level gate (30 dB below full scale at its
+# loudest): a note on stderr with its level, not an error; once --snr lets
+# it through, the word and no note; none for a loud file.
+sox -V1 "$dir/piros.wav" "$dir/quiet.wav" gain -n -30
+"$tool" "$dir/quiet.wav" > "$dir/out" 2> "$dir/err"; rc=$?
+check "a word kept out by the level gate gets a note, not a failure" \
+    bash -c "[ $rc -eq 0 ] && [ ! -s '$dir/out' ] && grep -q 'quiet.wav: note: 1 word of speech was too quiet .* loudest band reaches -4[0-9].[0-9] dB; --snr 30 needs -30 dB' '$dir/err'"
+check "no note once --snr hears it, and the word instead" \
+    bash -c "[ -z \"\$('$tool' --snr 70 '$dir/quiet.wav' 2>&1 >/dev/null)\" ] && '$tool' --snr 70 '$dir/quiet.wav' | grep -q 'piros'"
 check "no note for a loud file" bash -c "[ -z \"\$('$tool' '$dir/tone.flac' 2>&1 >/dev/null)\" ]"
 
 for bad in 0 -3 70.5 abc ''; do

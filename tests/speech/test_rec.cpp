@@ -33,7 +33,7 @@ int fake_read(void *, void *buf, int bytes) {
     return fake.result;
 }
 constexpr int kFakeDriver = 3;
-const SndDriver kFakeOps = {fake_open, fake_close, fake_start, fake_stop, fake_read};
+const SndDriver kFakeOps = {fake_open, fake_close, fake_start, fake_stop, fake_read, nullptr};
 
 class Recogniser : public ::testing::Test {
 protected:

@@ -29,7 +29,7 @@ int paced_read(void *, void *buf, int bytes) {
 }
 
 TEST(Threads, StopFromAnotherThreadEndsListeningWithinABlock) {
-    const SndDriver ops = {paced_open, paced_close, paced_start, paced_stop, paced_read};
+    const SndDriver ops = {paced_open, paced_close, paced_start, paced_stop, paced_read, nullptr};
     ASSERT_EQ(snd_register(3, &ops), 0);
     const int n = rec_init(3, "");
     ASSERT_GT(n, 0);

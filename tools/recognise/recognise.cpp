@@ -191,20 +191,20 @@ struct FeatureCtx {
     const char *file;
     const Options *opt;
     size_t frames_in_file;
-    float gate;              // the level gate's largest offset, snr / 70
-    int gated_frames = 0;    // frames network 0 took for speech that the gate refused
-    float gated_loudest = REC_LEVEL_FLOOR;  // their loudest band (scaled)
+    int quiet_words = 0;         // words the sensitivity held back (the core's report)
+    float quiet_needed_db = REC_SNR_MAX;  // the least sensitivity one of them needed
 };
 
-// Watches every frame: counts speech the level gate kept out and, with
-// --features, prints the frame.
+// Watches every frame: follows the recogniser's report of held-back words
+// and, with --features, prints the frame.
 void watch_frame(void *ctx, const RecFrameInfo *f) {
     FeatureCtx &c = *static_cast<FeatureCtx *>(ctx);
-    if (f->frame < 0 || static_cast<size_t>(f->frame) >= c.frames_in_file) return;
-    if (f->net_class == 1 && f->offset > c.gate) {
-        ++c.gated_frames;
-        c.gated_loudest = std::max(c.gated_loudest, REC_WINDOW_CEIL - f->offset);
+    RecQuiet quiet{};
+    if (rec_quiet(f->instance, &quiet) == 0 && quiet.words > c.quiet_words) {
+        c.quiet_words = quiet.words;
+        c.quiet_needed_db = std::min(c.quiet_needed_db, quiet.needed_db);
     }
+    if (f->frame < 0 || static_cast<size_t>(f->frame) >= c.frames_in_file) return;
     if (!c.opt->features) return;
     const double t = f->frame * kFrameSeconds;
     if (c.opt->json) {
@@ -244,14 +244,16 @@ void print_word(const char *file, const Options &opt, int64_t first, int64_t las
 }
 
 // Speech kept out by the level gate is the commonest reason for "no words":
-// a recording quieter than the sensitivity expects. Says so on stderr.
+// a recording quieter than the sensitivity expects. Says so on stderr, from
+// the same report the game's hint comes from.
 void warn_too_quiet(const FeatureCtx &c, float snr) {
-    const float loudest_db = (c.gated_loudest - REC_WINDOW_CEIL) * REC_SNR_MAX;
+    const bool one = c.quiet_words == 1;
     std::fprintf(stderr,
-                 "%s: %s: note: %.2f s of speech was too quiet for the sensitivity and ignored "
-                 "(its loudest band reaches %.1f dB; --snr %g needs %.0f dB or louder); "
-                 "a higher --snr, like the game's Up arrow, hears it\n",
-                 kProg, c.file, c.gated_frames * kFrameSeconds, loudest_db, snr, -snr);
+                 "%s: %s: note: %d word%s of speech %s too quiet for the sensitivity and ignored "
+                 "(the loudest band reaches %.1f dB; --snr %g needs %.0f dB or louder); "
+                 "a higher --snr, like the game's Up arrow, hears %s\n",
+                 kProg, c.file, c.quiet_words, one ? "" : "s", one ? "was" : "were", -c.quiet_needed_db, snr,
+                 -snr, one ? "it" : "them");
 }
 
 // Runs one file's samples through a recogniser instance.
@@ -263,7 +265,7 @@ bool recognise(const char *file, const std::vector<int16_t> &samples, const Opti
         return why = "recogniser failed to start (code " + std::to_string(inst) + ")", false;
     }
     if (opt.snr_set) rec_set_snr(inst, opt.snr);
-    FeatureCtx ctx{file, &opt, (samples.size() + FE_FRAME_LEN - 1) / FE_FRAME_LEN, rec_get_snr(inst) / REC_SNR_MAX};
+    FeatureCtx ctx{file, &opt, (samples.size() + FE_FRAME_LEN - 1) / FE_FRAME_LEN};
     rec_set_frame_hook(watch_frame, &ctx);
     bool ok = rec_start(inst, 0) == 0;
     int rc = 0;
@@ -274,7 +276,7 @@ bool recognise(const char *file, const std::vector<int16_t> &samples, const Opti
         if (!opt.features && rec_word_frames(inst, &first, &last) == 0) print_word(file, opt, first, last, rc);
     }
     rec_set_frame_hook(nullptr, nullptr);
-    if (ctx.gated_frames >= rec_params.startFrames) warn_too_quiet(ctx, rec_get_snr(inst));
+    if (ctx.quiet_words > 0) warn_too_quiet(ctx, rec_get_snr(inst));
     rec_stop(inst);
     rec_free(inst);
     if (!ok) return why = "recogniser failed to start capture", false;
