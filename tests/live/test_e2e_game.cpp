@@ -919,7 +919,7 @@ TEST(E2eGame, QuitHidesTheWindowsAtOnceWhileThePromptsAreSaid) {
 
     // The reveal queues "q_szabad", "m_megfejtes" and four colours, the quit
     // "q_kilep" and "m_szia": seconds of talking behind the greeting.
-    ASSERT_TRUE(game.Keys({"g", "i", "Escape"}));
+    ASSERT_TRUE(game.Keys({"g", "i", "Escape"})) << game.Log();
     game.LastKey("i");
     const auto confirmed = Clock::now();
     int visible = -1;
