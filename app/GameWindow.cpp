@@ -12,7 +12,9 @@
 #include <gtk/gtk.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -50,6 +52,21 @@ bool OnSomeDisplay(const wxPoint &topLeft) {
     return wxDisplay::GetFromPoint(topLeft + kGrip) != wxNOT_FOUND;
 }
 
+// A stored coordinate or size; one that does not fit a window coordinate
+// is as bad as one that does not parse.
+int StoredInt(const SettingsStore &store, const char *key, int fallback) {
+    return static_cast<int>(store.ReadLong(key, fallback, INT_MIN, INT_MAX));
+}
+
+// size, kept between least and the work area of the display at topLeft
+// (the first display when topLeft is on none).
+wxSize FittedOnDisplay(const wxPoint &topLeft, const wxSize &size, const wxSize &least) {
+    const int index = wxDisplay::GetFromPoint(topLeft + kGrip);
+    const wxRect area = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
+    return wxSize(std::clamp(size.x, least.x, std::max(least.x, area.width)),
+                  std::clamp(size.y, least.y, std::max(least.y, area.height)));
+}
+
 int64_t SteadyMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -73,6 +90,7 @@ wxBEGIN_EVENT_TABLE(GameWindow, wxFrame)
     EVT_COMMAND(wxID_ANY, kHelpLinkEvent, GameWindow::OnHelpLink)
     EVT_COMMAND(wxID_ANY, kHelpToggleEvent, GameWindow::OnHelpToggle)
     EVT_MOVE(GameWindow::OnMove)
+    EVT_CLOSE(GameWindow::OnClose)
     EVT_CHAR_HOOK(GameWindow::OnCharHook)
     EVT_COMMAND(kGameWindowId, kWordEvent, GameWindow::OnWord)
     EVT_TIMER(kMeterTimerId, GameWindow::OnMeterTick)
@@ -139,6 +157,7 @@ GameWindow::~GameWindow() { Shutdown(); }
 
 void GameWindow::Shutdown() {
     if (destroying_) return;
+    BeginClosing();
     destroying_ = true;
     if (meterTimer_) meterTimer_->Stop();
     dialogue_.reset();
@@ -149,7 +168,7 @@ void GameWindow::Shutdown() {
     }
     if (listener_) listener_->SetAnnounceEnd(false);
     StopListening();
-    SaveSettings();
+    SaveSettings(closingPlaces_);
     delete meterTimer_;
     meterTimer_ = nullptr;
     if (help_) {
@@ -165,6 +184,27 @@ void GameWindow::Shutdown() {
 }
 
 wxWindow *GameWindow::BoardControl() const { return boardImage_; }
+
+// Shutdown waits for the queued prompts on this thread; a window left on
+// the screen meanwhile would look frozen. So the windows go first, and the
+// display connection is flushed so the X server unmaps them now rather
+// than when this thread next returns to its event loop.
+void GameWindow::BeginClosing() {
+    if (closing_) return;
+    closing_ = true;
+    closingPlaces_ = CurrentPlaces();
+    for (wxWindow *window : {static_cast<wxWindow *>(tip_), static_cast<wxWindow *>(help_),
+                             static_cast<wxWindow *>(this)})
+        if (window) window->Hide();
+#ifdef __WXGTK__
+    if (GdkDisplay *display = gdk_display_get_default()) gdk_display_flush(display);
+#endif
+}
+
+void GameWindow::OnClose(wxCloseEvent &event) {
+    BeginClosing();
+    event.Skip();  // the frame's own handling destroys it
+}
 
 // ---- listening ----------------------------------------------------------
 
@@ -195,7 +235,7 @@ void GameWindow::StopListening() {
 void GameWindow::ChangeSensitivity(int steps) {
     if (!listener_ || !dialogue_) return;
     listener_->SetSensitivity(listener_->Sensitivity() + steps * kSensitivityStepDb);
-    dialogue_->ShowMessage(SensitivityText(listener_->Sensitivity()));
+    dialogue_->ShowNotice(SensitivityText(listener_->Sensitivity()));
 }
 
 void GameWindow::OnListenStarted(wxCommandEvent &) {
@@ -216,15 +256,18 @@ void GameWindow::CheckHeldBackSpeech() {
     const std::string hint =
         quietHint_.Update(quiet.words, quiet.needed_db, listener_->Sensitivity(), SteadyMs());
     if (hint.empty()) return;
-    dialogue_->ShowMessage(hint);
+    dialogue_->ShowNotice(hint);
     PlayOnce("m_tessek.wav");
     WriteStateDump();
 }
 
+// Every 50 ms; the screen is touched only when the bar's height changed
+// (a steady bar in a quiet room costs nothing but the tick).
 void GameWindow::OnMeterTick(wxTimerEvent &) {
     if (GetListeningState() != kListening || destroying_) return;
     CheckHeldBackSpeech();
     meter_.Step(listener_ ? listener_->Level() : -1);
+    if (!meter_.NeedsDrawing()) return;
     wxBitmap &board = const_cast<wxBitmap &>(board_.Bitmap());
     meter_.Draw(board, *meterPen_, *meterBrush_);
     boardImage_->RefreshRect(meter_.refresh, false);
@@ -254,36 +297,46 @@ void GameWindow::OnHelpLink(wxCommandEvent &event) {
 void GameWindow::LoadSettings() {
     SettingsStore store(SettingsStore::FilePath(wxTheApp->GetAppName()));
     wxPoint here = GetPosition();
-    wxPoint pos(store.ReadLong("PosX", here.x), store.ReadLong("PosY", here.y));
+    wxPoint pos(StoredInt(store, "PosX", here.x), StoredInt(store, "PosY", here.y));
     if (!OnSomeDisplay(pos)) pos = here;
     Move(pos);
 
     pos = GetPosition();
     wxPoint helpDefault(pos.x + kHelpOffsetX, pos.y);
-    wxPoint helpPos(store.ReadLong("HelpPosX", helpDefault.x), store.ReadLong("HelpPosY", helpDefault.y));
+    wxPoint helpPos(StoredInt(store, "HelpPosX", helpDefault.x), StoredInt(store, "HelpPosY", helpDefault.y));
     if (!OnSomeDisplay(helpPos)) helpPos = helpDefault;
     help_->Move(helpPos);
-    help_->SetSize(store.ReadLong("HelpSizeX", kHelpWidth), store.ReadLong("HelpSizeY", kHelpHeight));
+    wxSize helpSize(StoredInt(store, "HelpSizeX", kHelpWidth), StoredInt(store, "HelpSizeY", kHelpHeight));
+    help_->SetSize(FittedOnDisplay(helpPos, helpSize, wxSize(kHelpMinWidth, kHelpMinHeight)));
 
     sensitivity_ = static_cast<float>(store.ReadLong("SNR", kDefaultSensitivity));
 
     if (!store.ReadBool("Sugo", false)) ToggleHelp();
 }
 
-void GameWindow::SaveSettings() {
-    SettingsStore store(SettingsStore::FilePath(wxTheApp->GetAppName()));
-    if (!IsIconized()) {
-        wxPoint pos = GetPosition();
-        store.WriteLong("PosX", pos.x);
-        store.WriteLong("PosY", pos.y);
+GameWindow::WindowPlaces GameWindow::CurrentPlaces() const {
+    WindowPlaces places;
+    places.gameKnown = !IsIconized();
+    places.game = GetPosition();
+    places.helpKnown = help_ && !help_->IsIconized();
+    if (help_) {
+        places.helpPosition = help_->GetPosition();
+        places.helpSize = help_->GetSize();
     }
-    if (help_ && !help_->IsIconized()) {
-        wxPoint pos = help_->GetPosition();
-        wxSize size = help_->GetSize();
-        store.WriteLong("HelpPosX", pos.x);
-        store.WriteLong("HelpPosY", pos.y);
-        store.WriteLong("HelpSizeX", size.x);
-        store.WriteLong("HelpSizeY", size.y);
+    return places;
+}
+
+void GameWindow::SaveSettings(const WindowPlaces &places) {
+    SettingsStore store(SettingsStore::FilePath(wxTheApp->GetAppName()));
+    if (places.gameKnown) {
+        store.WriteLong("PosX", places.game.x);
+        store.WriteLong("PosY", places.game.y);
+    }
+    if (places.helpKnown) {
+        store.WriteLong("HelpPosX", places.helpPosition.x);
+        store.WriteLong("HelpPosY", places.helpPosition.y);
+        store.WriteLong("HelpSizeX", places.helpSize.x);
+        store.WriteLong("HelpSizeY", places.helpSize.y);
     }
     store.WriteLong("SNR", static_cast<long>(sensitivity_));
     store.WriteBool("Sugo", true);
@@ -372,6 +425,7 @@ void GameWindow::RedrawBoard() {
     const GameModel *model = dialogue_ ? dialogue_->Model() : nullptr;
     if (model) board_.SetLimits(model->Positions(), model->RowCount());
     board_.Redraw(GetListeningState() == kListening, model ? model->ColourCount() : 0);
+    meter_.Forget();  // the redraw painted over the bar
     ArrangeWindow();
 }
 

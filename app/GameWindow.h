@@ -6,7 +6,11 @@
 // level-meter timer (id 10080), the settings and the help window, builds
 // them in a fixed order in its constructor and takes them down in the
 // reverse order: the prompt thread is joined first (it still says what is
-// queued), then listening stops, then the settings are saved.
+// queued), then listening stops, then the settings are saved. The windows
+// disappear from the screen as soon as the close begins (a confirmed quit,
+// Alt+F4, the window manager's close): the game window, the "Tipp" window
+// and the help window are hidden at once, while the queued prompts are
+// still being said; what is saved is where they were before they went.
 //
 // Keys reach the game wherever the focus is in the window (char hook);
 // each one becomes the same WordEvent a spoken word would, queued to this
@@ -51,6 +55,10 @@ public:
     static constexpr int kHelpOffsetX = 230;  // help window opens this far right of the game
     static constexpr int kHelpWidth = 430;
     static constexpr int kHelpHeight = 440;
+    // A stored help window size is kept between these and the work area of
+    // the display it opens on.
+    static constexpr int kHelpMinWidth = 200;
+    static constexpr int kHelpMinHeight = 150;
     static constexpr long kDefaultSensitivity = 30;
 
     GameWindow(wxWindow *parent, const wxString &title, int x, int y, int width, int height);
@@ -90,9 +98,21 @@ public:
     void CloseWindow() override;
 
 private:
+    // Where the windows are, as the settings store keeps it; a minimised
+    // window's place is not known (its stored place is left as it was).
+    struct WindowPlaces {
+        bool gameKnown = false;
+        wxPoint game;
+        bool helpKnown = false;
+        wxPoint helpPosition;
+        wxSize helpSize;
+    };
+
     void Shutdown();
+    void BeginClosing();
+    WindowPlaces CurrentPlaces() const;
     void LoadSettings();
-    void SaveSettings();
+    void SaveSettings(const WindowPlaces &places);
     void ArrangeWindow();
     void ShowBoardPart(const wxRect &rect);
     void CreateHelpWindow();
@@ -108,6 +128,7 @@ private:
     void OnHelpLink(wxCommandEvent &event);
     void OnCharHook(wxKeyEvent &event);
     void OnMove(wxMoveEvent &event);
+    void OnClose(wxCloseEvent &event);
     void OnMeterTick(wxTimerEvent &event);
     void OnEraseBackground(wxEraseEvent &event);
     void OnDragStart(wxMouseEvent &event);
@@ -126,6 +147,8 @@ private:
     std::unique_ptr<PromptPlayer> player_;
     wxFont *font_ = nullptr;
     bool destroying_ = false;
+    bool closing_ = false;     // the windows have been hidden for the close
+    WindowPlaces closingPlaces_;  // taken just before they were hidden
     wxPen *meterPen_ = nullptr;
     wxBrush *meterBrush_ = nullptr;
     std::string dumpPath_;

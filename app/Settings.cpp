@@ -1,15 +1,15 @@
 #include "Settings.h"
 
-#include <wx/fileconf.h>
 #include <wx/filename.h>
-#include <wx/sstream.h>
 #include <wx/utils.h>
 
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +24,47 @@ std::string ReadSmallFile(const wxString &path) {
     in.read(&text[0], kMaxFileBytes + 1);
     text.resize(static_cast<size_t>(in.gcount()));
     return text.size() > static_cast<size_t>(kMaxFileBytes) ? std::string() : text;
+}
+
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";  // some editors start a file with it
+
+struct BoolWord {
+    const char *text;
+    bool value;
+};
+const BoolWord kBoolWords[] = {{"true", true}, {"false", false}};
+
+enum LineKind { kBlank, kComment, kGroup, kEntry, kMalformed };
+
+std::string Trimmed(const std::string &text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// One line of the file, without its line feed; a closing CR is allowed.
+LineKind Classify(std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (char c : line)
+        if ((static_cast<unsigned char>(c) < ' ' && c != '\t') || c == '\x7f') return kMalformed;
+    if (!line.empty() && wxString::FromUTF8(line.data(), line.size()).empty()) return kMalformed;
+    const std::string text = Trimmed(line);
+    if (text.empty()) return kBlank;
+    if (text[0] == '#' || text[0] == ';') return kComment;
+    if (text[0] == '[') return text.back() == ']' ? kGroup : kMalformed;
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos || Trimmed(text.substr(0, eq)).empty()) return kMalformed;
+    return kEntry;
+}
+
+// A whole decimal number with an optional sign and nothing else, within
+// the range of long.
+bool ParseLong(const std::string &text, long *value) {
+    const char *begin = text.data();
+    const char *end = begin + text.size();
+    if (begin != end && *begin == '+' && begin + 1 != end && begin[1] != '-') ++begin;
+    const std::from_chars_result r = std::from_chars(begin, end, *value);
+    return begin != end && r.ec == std::errc() && r.ptr == end;
 }
 
 bool WriteAll(int fd, const std::string &data) {
@@ -45,60 +86,86 @@ wxString SettingsStore::FilePath(const wxString &appName) {
 }
 
 bool SettingsStore::IsWellFormed(const std::string &text) {
-    if (!text.empty() && wxString::FromUTF8(text.data(), text.size()).empty()) return false;
     std::istringstream in(text);
     std::string line;
-    while (std::getline(in, line)) {
-        size_t first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos) continue;
-        char c = line[first];
-        if (c == '#' || c == ';') continue;
-        if (c == '[') {
-            if (line.find(']', first) == std::string::npos) return false;
-            continue;
-        }
-        size_t eq = line.find('=', first);
-        if (eq == std::string::npos || eq == first) return false;
-        for (size_t k = first; k < line.size(); ++k)
-            if (static_cast<unsigned char>(line[k]) < ' ' && line[k] != '\t' && line[k] != '\r') return false;
-    }
+    while (std::getline(in, line))
+        if (Classify(line) == kMalformed) return false;
     return true;
 }
 
 SettingsStore::SettingsStore(const wxString &path) : path_(path) {
     std::string text = ReadSmallFile(path);
-    if (!IsWellFormed(text)) text.clear();
-    wxStringInputStream in(wxString::FromUTF8(text.data(), text.size()));
-    config_ = std::make_unique<wxFileConfig>(in);
+    if (text.compare(0, sizeof kUtf8Bom - 1, kUtf8Bom) == 0) text.erase(0, sizeof kUtf8Bom - 1);
+    std::istringstream in(text);
+    std::string raw;
+    bool topLevel = true;
+    while (std::getline(in, raw)) {
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        const LineKind kind = Classify(raw);
+        if (kind == kMalformed) continue;
+        if (kind == kGroup) topLevel = false;
+        Line line{raw, {}, {}};
+        if (kind == kEntry && topLevel) {
+            const size_t eq = raw.find('=');
+            line.key = Trimmed(raw.substr(0, eq));
+            line.value = Trimmed(raw.substr(eq + 1));
+        }
+        lines_.push_back(line);
+        if (topLevel) topLevelEnd_ = lines_.size();
+    }
 }
 
-SettingsStore::~SettingsStore() = default;
+const SettingsStore::Line *SettingsStore::Find(const char *key) const {
+    for (size_t i = topLevelEnd_; i-- > 0;)
+        if (lines_[i].key == key) return &lines_[i];
+    return nullptr;
+}
 
-long SettingsStore::ReadLong(const char *key, long fallback) const {
-    long value = fallback;
-    if (!config_->Read(key, &value)) return fallback;
+long SettingsStore::ReadLong(const char *key, long fallback, long min, long max) const {
+    const Line *line = Find(key);
+    long value = 0;
+    if (!line || !ParseLong(line->value, &value) || value < min || value > max) return fallback;
     return value;
 }
 
 bool SettingsStore::ReadBool(const char *key, bool fallback) const {
-    bool value = fallback;
-    if (!config_->Read(key, &value)) return fallback;
-    return value;
+    const Line *line = Find(key);
+    if (!line) return fallback;
+    long number = 0;
+    if (ParseLong(line->value, &number)) return number != 0;
+    for (const BoolWord &word : kBoolWords)
+        if (strcasecmp(line->value.c_str(), word.text) == 0) return word.value;
+    return fallback;
 }
 
-void SettingsStore::WriteLong(const char *key, long value) { config_->Write(key, value); }
+void SettingsStore::Write(const char *key, const std::string &value) {
+    const std::string text = std::string(key) + "=" + value;
+    bool found = false;
+    for (size_t i = 0; i < topLevelEnd_; ++i) {
+        if (lines_[i].key != key) continue;
+        lines_[i].text = text;
+        lines_[i].value = value;
+        found = true;
+    }
+    if (found) return;
+    lines_.insert(lines_.begin() + static_cast<long>(topLevelEnd_), Line{text, key, value});
+    ++topLevelEnd_;
+}
 
-void SettingsStore::WriteBool(const char *key, bool value) { config_->Write(key, value); }
+void SettingsStore::WriteLong(const char *key, long value) { Write(key, std::to_string(value)); }
+
+void SettingsStore::WriteBool(const char *key, bool value) { Write(key, value ? "1" : "0"); }
+
+std::string SettingsStore::Text() const {
+    std::string text;
+    for (const Line &line : lines_) text += line.text + "\n";
+    return text;
+}
 
 bool SettingsStore::Save() {
     wxFileName name(path_);
     if (!name.DirExists() && !wxFileName::Mkdir(name.GetPath(), 0700, wxPATH_MKDIR_FULL)) return false;
-    wxStringOutputStream out;
-    if (!config_->Save(out)) return false;
-    const wxScopedCharBuffer utf8 = out.GetString().utf8_str();
-    std::string data(utf8.data(), utf8.length());
-
-    return WriteFileAtomically(std::string(path_.fn_str()), data, true);
+    return WriteFileAtomically(std::string(path_.fn_str()), Text(), true);
 }
 
 bool WriteFileAtomically(const std::string &path, const std::string &data, bool durable) {

@@ -68,9 +68,25 @@ void Dialogue::Message(const char *text) {
     view_.SetTip(text);
 }
 
-void Dialogue::ShowMessage(const std::string &text) {
+// The text of the yes/no question now waiting for an answer, or nullptr.
+const char *Dialogue::OpenQuestion() const {
+    static const struct {
+        int state;
+        const char *text;
+    } kQuestions[] = {{kConfirmQuit, tip::kQuitQuestion},
+                      {kConfirmReveal, tip::kRevealQuestion},
+                      {kConfirmNewGame, tip::kNewGameQuestion}};
+    for (const auto &q : kQuestions)
+        if (q.state == state_) return q.text;
+    return nullptr;
+}
+
+void Dialogue::ShowNotice(const std::string &text) {
     AnchorTip();
-    view_.SetTip(text);
+    if (const char *question = OpenQuestion())
+        view_.SetTipStacked(text + "\n" + question);
+    else
+        view_.SetTip(text);
 }
 
 void Dialogue::Options(const char *text) {

@@ -73,7 +73,14 @@ public:
 
     void StartGame();           // 11 rows, 8 colours, 4 positions
     void OnWord(int code);
-    void ShowMessage(const std::string &text);  // anchored SetTip (sensitivity text)
+    // A short notice in the "Tipp" window that is not an answer to a word
+    // (the sensitivity after Up or Down, hints about the microphone). While
+    // a yes/no question is open the notice stands above the question, so
+    // the question stays readable and can still be answered:
+    //     notice + "\n" + question   (stacked; a "Tessék?" goes on top)
+    // otherwise it replaces the tip as a message does. Changes neither the
+    // dialogue state nor the game, and queues no prompt.
+    void ShowNotice(const std::string &text);
 
     int State() const { return state_; }
     int Entry() const { return entry_; }
@@ -88,6 +95,7 @@ public:
 
 private:
     void AnchorTip();
+    const char *OpenQuestion() const;
     void Message(const char *text);
     void Options(const char *text);
     void Addition(const char *text);

@@ -117,14 +117,17 @@ HelpWindow::HelpWindow(wxEvtHandler *owner)
       owner_(owner),
       html_(new HelpHtmlWindow(this)) {}
 
+// The player asks for help from the game window and goes on playing there:
+// the help window appears (a newly mapped window is on top) but the
+// keyboard focus stays where it was, so the next R or Enter is a game key
+// and not a close key of the help window. Clicking into it still focuses it.
 void HelpWindow::Toggle() {
     if (IsShown() && !IsIconized()) {
         Hide();
         return;
     }
-    Show();
     if (IsIconized()) Iconize(false);
-    Raise();
+    if (!IsShown()) ShowWithoutActivating();
 }
 
 void HelpWindow::HideAndRewind() {

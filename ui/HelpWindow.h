@@ -53,8 +53,9 @@ public:
 
     HelpHtmlWindow *Html() const { return html_; }
 
-    // Shown and not minimised: hide. Otherwise: show, restore from the
-    // minimised state and raise.
+    // Shown and not minimised: hide. Otherwise: restore from the minimised
+    // state and show, without taking the keyboard focus from the window
+    // that has it (a click into the help window still focuses it).
     void Toggle();
 
     // Hides the frame and scrolls the page back to its top.

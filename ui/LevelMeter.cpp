@@ -21,6 +21,7 @@ void LevelMeter::Layout(const BoardGeometry &g) {
     bottom = g.FirstRowTop() - g.margin - kBottomGap;
     fullHeight = g.cell - kHeightTrim;
     shown = -1;
+    drawn = -1;
     refresh = wxRect(x, bottom - fullHeight - kBottomGap, kWidth, g.cell - kRefreshTrim);
 }
 
@@ -34,7 +35,7 @@ int LevelMeter::Step(int level) {
     return shown;
 }
 
-void LevelMeter::Draw(wxBitmap &board, const wxPen &meterPen, const wxBrush &meterBrush) const {
+void LevelMeter::Draw(wxBitmap &board, const wxPen &meterPen, const wxBrush &meterBrush) {
     if (!board.IsOk() || shown < 0) return;
     wxMemoryDC dc(board);
     const int top = bottom - fullHeight - kBottomGap;
@@ -56,4 +57,5 @@ void LevelMeter::Draw(wxBitmap &board, const wxPen &meterPen, const wxBrush &met
         dc.DrawRectangle(x, bottom - filled, kWidth, filled);
     }
     dc.SelectObject(wxNullBitmap);
+    drawn = shown;
 }

@@ -9,6 +9,11 @@
 // Draw paints it: the unfilled part in the meter colour, the filled part in
 // green from the bottom, and at full scale a red cap on top (the bar is then
 // one pixel shorter).
+//
+// Idle cost: the tick keeps running, but the owner draws and refreshes only
+// when NeedsDrawing() says the shown height differs from the one last
+// drawn into the board; after a full redraw of the board (which paints the
+// empty meter box over the bar) it calls Forget() so the next tick draws.
 #pragma once
 
 #include <wx/gdicmn.h>
@@ -28,10 +33,13 @@ struct LevelMeter {
     int bottom = 0;
     int fullHeight = 0;
     int shown = -1;  // -1 before the first tick
+    int drawn = -1;  // height last drawn into the board, -1 when none is there
     wxRect refresh;
 
     void Layout(const BoardGeometry &g);
     int Target(int level) const;  // level 0..100 (negative reads as 0)
     int Step(int level);          // new shown height
-    void Draw(wxBitmap &board, const wxPen &meterPen, const wxBrush &meterBrush) const;
+    bool NeedsDrawing() const { return shown >= 0 && shown != drawn; }
+    void Forget() { drawn = -1; }
+    void Draw(wxBitmap &board, const wxPen &meterPen, const wxBrush &meterBrush);  // drawn = shown
 };

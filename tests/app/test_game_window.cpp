@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/display.h>
 #include <wx/image.h>
 #include <wx/init.h>
 
@@ -213,5 +214,70 @@ TEST_F(Window, BadStoredValuesFallBackToDefaults) {
     EXPECT_TRUE(w->Help()->IsShown());
 }
 
-}  // namespace
+// Up while a question is open: the sensitivity stands above the question,
+// which still takes its answer.
+TEST_F(Window, SensitivityKeysKeepAnOpenQuestionReadable) {
+    Open();
+    Key('G');
+    Key(WXK_UP);
+    EXPECT_EQ(TipText(), "Érzékenység: 35 dB\nBiztos megmondjam a megfejtést?\n\"igen\"\n\"nem\"");
+    EXPECT_TRUE(w->Tip()->IsShown());
+    Key('n');
+    EXPECT_EQ(w->GetDialogue()->State(), 0) << "N still answers the question";
+    Key(WXK_DOWN);
+    EXPECT_EQ(TipText(), "Érzékenység: 30 dB") << "no question open: a plain message";
+}
 
+// Absurd stored sizes are kept to the screen (and to a usable minimum);
+// coordinates that do not fit a window coordinate are refused, not wrapped.
+TEST_F(Window, StoredSizesAreKeptToTheScreen) {
+    mkdir((dir + "/Vextorn").c_str(), 0700);
+    std::ofstream(ConfigFile()) << "HelpSizeX=2147483647\nHelpSizeY=999999999\nSugo=1\n"
+                                   "PosX=4294967596\nPosY=50\n";
+    Open();
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    EXPECT_LE(w->Help()->GetSize().x, screen.width);
+    EXPECT_LE(w->Help()->GetSize().y, screen.height);
+    EXPECT_GE(w->Help()->GetSize().x, screen.width / 2) << "large, as asked, up to the screen";
+    EXPECT_EQ(w->GetPosition(), wxPoint(160, 50)) << "2^32 + 300 is no x coordinate";
+    Close();
+    SettingsStore saved(ConfigFile());
+    EXPECT_LE(saved.ReadLong("HelpSizeX", 0), screen.width) << Slurp(ConfigFile());
+    EXPECT_LE(saved.ReadLong("HelpSizeY", 0), screen.height);
+
+    std::ofstream(ConfigFile()) << "HelpSizeX=5\nHelpSizeY=-3\nSugo=1\n";
+    Open();
+    EXPECT_EQ(w->Help()->GetSize(), wxSize(GameWindow::kHelpMinWidth, GameWindow::kHelpMinHeight));
+}
+
+// The close (Alt+F4, the window manager's close box, or a confirmed quit)
+// takes every window off the screen at once, before the queued prompts are
+// waited for; the places saved are where the windows were.
+TEST_F(Window, ClosingHidesEveryWindowAtOnceAndSavesWhereTheyWere) {
+    Open();  // first run: the help window is shown too
+    w->Move(300, 120);
+    w->Help()->Move(640, 200);
+    Settle();
+    ASSERT_TRUE(w->Help()->IsShown());
+    ASSERT_TRUE(w->Tip()->IsShown());
+    const wxSize helpSize = w->Help()->GetSize();
+    const GameWindow *closing = w;
+
+    EXPECT_TRUE(w->Close());
+    EXPECT_FALSE(closing->IsShown());
+    EXPECT_FALSE(closing->Help()->IsShown());
+    EXPECT_FALSE(closing->Tip()->IsShown());
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(w));
+    Settle();
+    w = nullptr;
+
+    SettingsStore saved(ConfigFile());
+    EXPECT_EQ(saved.ReadLong("PosX", 0), 300) << Slurp(ConfigFile());
+    EXPECT_EQ(saved.ReadLong("PosY", 0), 120);
+    EXPECT_EQ(saved.ReadLong("HelpPosX", 0), 640);
+    EXPECT_EQ(saved.ReadLong("HelpPosY", 0), 200);
+    EXPECT_EQ(saved.ReadLong("HelpSizeX", 0), helpSize.x);
+    EXPECT_EQ(saved.ReadLong("HelpSizeY", 0), helpSize.y);
+}
+
+}  // namespace

@@ -270,6 +270,45 @@ TEST_F(DialogueTest, QuitIsAskedAfterTheGameIsOverToo) {
     EXPECT_EQ(view.tip, tip::kQuitQuestion);
 }
 
+// A notice (the sensitivity after Up/Down) never hides an open question:
+// it stands above it, and the question can still be answered.
+TEST_F(DialogueTest, ANoticeStandsAboveAnOpenQuestion) {
+    const struct {
+        int word;
+        const char *question;
+    } kQuestions[] = {{kWordQuit, tip::kQuitQuestion},
+                      {kWordReveal, tip::kRevealQuestion},
+                      {kWordNewGame, tip::kNewGameQuestion}};
+    for (const auto &q : kQuestions) {
+        d.OnWord(q.word);
+        const int state = d.State();
+        const size_t prompts = view.prompts.size();
+        d.ShowNotice("Érzékenység: 35 dB");
+        EXPECT_EQ(view.tip, std::string("Érzékenység: 35 dB\n") + q.question);
+        d.ShowNotice("Érzékenység: 40 dB");  // a second notice replaces the first
+        EXPECT_EQ(view.tip, std::string("Érzékenység: 40 dB\n") + q.question);
+        d.OnWord(kWordUnrecognised);
+        EXPECT_EQ(view.tip, std::string("Tessék?\nÉrzékenység: 40 dB\n") + q.question);
+        EXPECT_EQ(d.State(), state);
+        EXPECT_EQ(view.prompts.size(), prompts + 1) << "only the pardon's prompt";
+        d.OnWord(kWordNo);
+        EXPECT_EQ(d.State(), Dialogue::kPlaying);
+        EXPECT_EQ(view.tip, "");
+    }
+}
+
+TEST_F(DialogueTest, WithoutAQuestionANoticeIsAMessage) {
+    Words({1, 8});
+    d.OnWord(kWordEvaluate);  // options text for an unfinished row
+    d.ShowNotice("Érzékenység:  5 dB");
+    EXPECT_EQ(view.tip, "Érzékenység:  5 dB");
+    EXPECT_FALSE(view.stacking);
+    EXPECT_EQ(view.anchor, 23 + 52 + 16) << "anchored at the current row";
+    d.OnWord(kWordUnrecognised);
+    EXPECT_EQ(view.tip, "Tessék?") << "a message is replaced by an addition, as before";
+    EXPECT_EQ(d.Entry(), 2);
+}
+
 TEST_F(DialogueTest, DumpShowsRowsAndHidesTheCodeUntilRevealed) {
     SetSecret({1, 2, 8, 6});
     Words({1, 2, 6, 9, kWordEvaluate, 8});

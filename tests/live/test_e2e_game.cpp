@@ -67,6 +67,8 @@ constexpr int kQuitAfterPlayTimeoutMs = 30000;  // ... behind the prompts a play
 constexpr int kToolTimeoutMs = 10000;        // Xvfb, xdotool, pactl, espeak-ng, paplay
 constexpr int kPollMs = 10;
 constexpr int kMaxExitAfterLastPromptMs = 2000;
+constexpr int kMaxHideAfterQuitMs = 300;     // "igen" typed until no window of the game is on screen
+constexpr const char *kHelpTitle = "^Tarkabab S";  // "Tarkabab Súgó"
 constexpr double kAudibleLevel = 100.0;      // 16-bit magnitude above A-law's quietest steps
 constexpr int kRecordRate = 8000;
 constexpr double kTimingSlackS = 0.25;       // recorder latency and chunking
@@ -615,6 +617,31 @@ public:
 
     void LastKey(const std::string &key) { Keys({key}); }
 
+    // Typed as on a real keyboard (XTest): each key goes to whichever
+    // window has the X focus, not to the game window by name.
+    bool Type(const std::vector<std::string> &keys) {
+        std::vector<std::string> argv = {"xdotool", "key", "--delay", "30"};
+        argv.insert(argv.end(), keys.begin(), keys.end());
+        return RunTool(argv, nullptr, XEnv()) == 0;
+    }
+
+    // How many of this process's windows are viewable (mapped, with every
+    // ancestor mapped); name_regex narrows them by title.
+    int VisibleWindows(const std::string &name_regex = "") {
+        std::vector<std::string> argv = {"xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                         std::to_string(process_.Pid())};
+        if (!name_regex.empty()) argv.insert(argv.end(), {"--name", name_regex});
+        std::string out;
+        RunTool(argv, &out, XEnv());  // exits 1 when none is found
+        return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+    }
+
+    // Writes the settings file the game will find (before Start).
+    void WriteSettings(const std::string &text) {
+        fs::create_directories(dir_ / "config/Vextorn");
+        std::ofstream(dir_ / "config/Vextorn/tarkabab.conf") << text;
+    }
+
     Dump State() const { return ParseDump(ReadFile(DumpPath())); }
 
     // Polls the dump until done(dump) holds; the last dump read lands in *last.
@@ -873,6 +900,81 @@ TEST(E2eGame, QuitWhilePromptsQueuedDrainsThenExits) {
     EXPECT_GE(heard_span, needed_span) << "fewer prompts were played than queued";
     EXPECT_GE(exit_after_last, -kTimingSlackS) << "sound after the exit?";
     EXPECT_LE(exit_after_last, kMaxExitAfterLastPromptMs / 1000.0);
+}
+
+// Quitting while prompts are queued: the windows leave the screen at once
+// (a window that stays up without repainting while the game finishes
+// talking looks frozen), the queued prompts are still said, and what is
+// saved is where the windows were.
+TEST(E2eGame, QuitHidesTheWindowsAtOnceWhileThePromptsAreSaid) {
+    PulseServer server;
+    SinkRecorder said;
+    if (!StartSoundServer(server, said)) return;
+    TempDir dir;
+    Game game(dir);
+    ASSERT_TRUE(game.Start(SoundRouting()));
+    ASSERT_TRUE(game.FindWindow()) << game.Log();
+    ASSERT_EQ(game.VisibleWindows(kHelpTitle), 1) << "first run: the help window is open";
+    ASSERT_GE(game.VisibleWindows(), 2);
+
+    // The reveal queues "q_szabad", "m_megfejtes" and four colours, the quit
+    // "q_kilep" and "m_szia": seconds of talking behind the greeting.
+    ASSERT_TRUE(game.Keys({"g", "i", "Escape"})) << game.Log();
+    game.LastKey("i");
+    const auto confirmed = Clock::now();
+    int visible = -1;
+    auto hidden_at = confirmed;
+    while (Clock::now() - confirmed < std::chrono::milliseconds(kMaxHideAfterQuitMs)) {
+        visible = game.VisibleWindows();
+        hidden_at = Clock::now();
+        if (visible == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    std::printf("[ timing ] windows gone %.0f ms after the confirming key\n",
+                1000 * SecondsBetween(confirmed, hidden_at));
+    EXPECT_EQ(visible, 0) << "windows still on screen " << kMaxHideAfterQuitMs << " ms after \"igen\"";
+    EXPECT_TRUE(game.Alive()) << "the game should still be saying the queued prompts";
+
+    int status = -1;
+    Clock::time_point exited;
+    ASSERT_TRUE(game.WaitExit(&status, &exited, kQuitAfterPlayTimeoutMs)) << game.Log();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << game.Log();
+    EXPECT_GT(SecondsBetween(hidden_at, said.LastAudible()), 1.0) << "prompts went on after the windows";
+
+    const std::string settings = ReadFile(game.SettingsFile());
+    for (const char *line : {"PosX=160\n", "PosY=50\n", "HelpPosX=390\n", "HelpPosY=50\n", "HelpSizeX=430\n",
+                             "HelpSizeY=440\n", "Sugo=1\n"})
+        EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
+}
+
+// F1 opens the help window beside the game without taking the keyboard:
+// the next game key, typed as on a real keyboard, still plays.
+TEST(E2eGame, HelpOpensWithoutTakingTheKeyboard) {
+    TempDir dir;
+    Game game(dir);
+    game.WriteSettings("Sugo=1\n");  // a later run: help closed at start
+    ASSERT_TRUE(game.Start({{"PULSE_SERVER", "unix:" + (dir / "no-server")}}));
+    ASSERT_TRUE(game.FindWindow()) << game.Log();
+    ASSERT_EQ(game.VisibleWindows(kHelpTitle), 0);
+
+    ASSERT_TRUE(game.Type({"F1"}));
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kKeyWordTimeoutMs);
+    while (game.VisibleWindows(kHelpTitle) == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    ASSERT_EQ(game.VisibleWindows(kHelpTitle), 1) << "F1 did not open the help window";
+
+    ASSERT_TRUE(game.Type({"r"}));  // pink, or a close key if the help window had the keyboard
+    Dump d;
+    EXPECT_TRUE(game.WaitFor([](const Dump &s) { return FilledHoles(RowOf(s, 0)) == 1; }, kKeyWordTimeoutMs, &d))
+        << "R did not reach the game\n" << Show(d);
+    EXPECT_EQ(RowOf(d, 0).guess.at(0), 6) << Show(d);
+    EXPECT_EQ(game.VisibleWindows(kHelpTitle), 1) << "R closed the help window instead";
+
+    ASSERT_TRUE(game.Type({"F1"}));  // and F1 again closes it
+    Dump unused;
+    EXPECT_TRUE(game.WaitFor([&](const Dump &) { return game.VisibleWindows(kHelpTitle) == 0; },
+                             kKeyWordTimeoutMs, &unused));
+    ExpectCleanQuit(game);
 }
 
 // The real thing: a row spoken into the microphone, scored, then the code

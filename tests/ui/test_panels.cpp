@@ -144,5 +144,30 @@ TEST(Meter, FullScaleDrawsARedCapOverAGreenBar) {
     EXPECT_EQ(colourAt(39), *wxGREEN);
 }
 
-}  // namespace
+// The owner draws only when the bar's height changed since it last drew,
+// or after a full board redraw painted over it.
+TEST(Meter, DrawingIsNeededOnlyWhenTheBarMoves) {
+    LevelMeter m;
+    m.Layout(BoardGeometry{});
+    wxBitmap board(222, 414, 24);
+    wxPen pen(wxColour(0, 128, 0));
+    wxBrush brush(wxColour(0, 128, 0));
+    EXPECT_FALSE(m.NeedsDrawing()) << "nothing shown before the first tick";
+    m.Step(0);
+    EXPECT_TRUE(m.NeedsDrawing()) << "the first tick draws the empty bar";
+    m.Draw(board, pen, brush);
+    EXPECT_FALSE(m.NeedsDrawing());
+    m.Step(1);  // 1 % of 26 pixels: still 0
+    EXPECT_FALSE(m.NeedsDrawing());
+    m.Step(50);
+    EXPECT_TRUE(m.NeedsDrawing());
+    m.Draw(board, pen, brush);
+    m.Step(50);
+    EXPECT_FALSE(m.NeedsDrawing());
+    m.Forget();
+    EXPECT_TRUE(m.NeedsDrawing()) << "after a full redraw the same height is drawn again";
+    m.Layout(BoardGeometry{});
+    EXPECT_FALSE(m.NeedsDrawing());
+}
 
+}  // namespace
