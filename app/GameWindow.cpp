@@ -23,6 +23,7 @@
 #include "Settings.h"
 #include "TipWindow.h"
 #include "TitlePanel.h"
+#include "WindowSystem.h"
 #include "events.h"
 #include "resource_image.h"
 #include "words.h"
@@ -252,7 +253,9 @@ void GameWindow::LoadSettings() {
 
 void GameWindow::SaveSettings() {
     SettingsStore store(SettingsStore::FilePath(wxTheApp->GetAppName()));
-    if (!IsIconized()) {
+    // Positions read back on Wayland mean nothing: the stored ones stay.
+    const bool placed = CanPlaceTopLevelWindows();
+    if (placed && !IsIconized()) {
         wxPoint pos = GetPosition();
         store.WriteLong("PosX", pos.x);
         store.WriteLong("PosY", pos.y);
@@ -260,8 +263,10 @@ void GameWindow::SaveSettings() {
     if (help_ && !help_->IsIconized()) {
         wxPoint pos = help_->GetPosition();
         wxSize size = help_->GetSize();
-        store.WriteLong("HelpPosX", pos.x);
-        store.WriteLong("HelpPosY", pos.y);
+        if (placed) {
+            store.WriteLong("HelpPosX", pos.x);
+            store.WriteLong("HelpPosY", pos.y);
+        }
         store.WriteLong("HelpSizeX", size.x);
         store.WriteLong("HelpSizeY", size.y);
     }
