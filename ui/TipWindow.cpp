@@ -30,7 +30,7 @@ TipWindow::TipWindow(wxWindow *parent, Host host)
 #endif
     if (host == Host::kAuto) host = CanPlaceTopLevelWindows() ? Host::kFrame : Host::kPopup;
     if (host == Host::kPopup && parent) {
-        popup_ = new wxPopupWindow(parent, wxBORDER_SIMPLE);
+        popup_ = new wxPopupWindow(parent, wxBORDER_NONE);
         parent->Bind(wxEVT_SHOW, &TipWindow::OnParentShown, this);
     }
     panel_ = new wxPanel(Surface());

@@ -18,19 +18,27 @@ namespace {
 
 wxString U(const char *utf8) { return wxString::FromUTF8(utf8); }
 
+// The frame host, as on X11, beside a game window already on screen.
 class Tip : public ::testing::Test {
 protected:
+    Tip() = default;
+    Tip(TipWindow::Host host, bool gameShown) : host_(host), gameShown_(gameShown) {}
+
     wxFrame *game = nullptr;
     TipWindow *tip = nullptr;
     void SetUp() override {
         game = new wxFrame(nullptr, wxID_ANY, "game", wxPoint(400, 100), wxSize(222, 437));
-        game->Show();
-        tip = new TipWindow(game);
+        if (gameShown_) game->Show();
+        tip = new TipWindow(game, host_);
     }
     void TearDown() override {
         game->Destroy();
         wxTheApp->ProcessPendingEvents();
     }
+
+private:
+    TipWindow::Host host_ = TipWindow::Host::kFrame;
+    bool gameShown_ = true;
 };
 
 TEST_F(Tip, StartsHiddenAndShowsOnlyWithText) {
@@ -83,19 +91,11 @@ TEST_F(Tip, PlacedLeftOfTheGameOrRightWhenNoRoom) {
 }
 
 // The host used on Wayland, exercised here on X11: a popup child of the
-// game window carries the text; the frame itself never shows.
-class PopupTip : public ::testing::Test {
+// game window carries the text; the frame itself never shows. The game
+// window starts hidden.
+class PopupTip : public Tip {
 protected:
-    wxFrame *game = nullptr;
-    TipWindow *tip = nullptr;
-    void SetUp() override {
-        game = new wxFrame(nullptr, wxID_ANY, "game", wxPoint(400, 100), wxSize(222, 437));
-        tip = new TipWindow(game, TipWindow::Host::kPopup);
-    }
-    void TearDown() override {
-        game->Destroy();
-        wxTheApp->ProcessPendingEvents();
-    }
+    PopupTip() : Tip(TipWindow::Host::kPopup, false) {}
 };
 
 TEST_F(PopupTip, ShowsWithTheGameWindowAndOnlyWithText) {
