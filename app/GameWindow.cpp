@@ -26,6 +26,7 @@
 #include "Settings.h"
 #include "TipWindow.h"
 #include "TitlePanel.h"
+#include "WindowSystem.h"
 #include "WordEvents.h"
 #include "events.h"
 #include "resource_image.h"
@@ -316,9 +317,12 @@ void GameWindow::LoadSettings() {
 
 GameWindow::WindowPlaces GameWindow::CurrentPlaces() const {
     WindowPlaces places;
-    places.gameKnown = !IsIconized();
+    // Positions read back on Wayland mean nothing: the stored ones stay.
+    const bool placed = CanPlaceTopLevelWindows();
+    places.gameKnown = placed && !IsIconized();
     places.game = GetPosition();
     places.helpKnown = help_ && !help_->IsIconized();
+    places.helpPlaced = placed;
     if (help_) {
         places.helpPosition = help_->GetPosition();
         places.helpSize = help_->GetSize();
@@ -333,8 +337,10 @@ void GameWindow::SaveSettings(const WindowPlaces &places) {
         store.WriteLong("PosY", places.game.y);
     }
     if (places.helpKnown) {
-        store.WriteLong("HelpPosX", places.helpPosition.x);
-        store.WriteLong("HelpPosY", places.helpPosition.y);
+        if (places.helpPlaced) {
+            store.WriteLong("HelpPosX", places.helpPosition.x);
+            store.WriteLong("HelpPosY", places.helpPosition.y);
+        }
         store.WriteLong("HelpSizeX", places.helpSize.x);
         store.WriteLong("HelpSizeY", places.helpSize.y);
     }

@@ -104,6 +104,7 @@ private:
         bool gameKnown = false;
         wxPoint game;
         bool helpKnown = false;
+        bool helpPlaced = false;  // its position means something (not on Wayland)
         wxPoint helpPosition;
         wxSize helpSize;
     };

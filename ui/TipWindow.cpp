@@ -1,12 +1,14 @@
 #include "TipWindow.h"
 
 #include <wx/panel.h>
+#include <wx/popupwin.h>
 #include <wx/stattext.h>
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
 #endif
 
+#include "WindowSystem.h"
 #include "events.h"
 
 namespace {
@@ -19,14 +21,19 @@ wxBEGIN_EVENT_TABLE(TipWindow, wxFrame)
     EVT_ACTIVATE(TipWindow::OnActivate)
 wxEND_EVENT_TABLE()
 
-TipWindow::TipWindow(wxWindow *parent)
+TipWindow::TipWindow(wxWindow *parent, Host host)
     : wxFrame(parent, kFocusBackId, "Tipp", wxPoint(500, 500), wxSize(100, 150),
               wxBORDER_SIMPLE | wxMINIMIZE_BOX | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR) {
 #ifdef __WXGTK__
     gtk_window_set_focus_on_map(GTK_WINDOW(GetHandle()), FALSE);
     gtk_window_set_accept_focus(GTK_WINDOW(GetHandle()), FALSE);
 #endif
-    panel_ = new wxPanel(this);
+    if (host == Host::kAuto) host = CanPlaceTopLevelWindows() ? Host::kFrame : Host::kPopup;
+    if (host == Host::kPopup && parent) {
+        popup_ = new wxPopupWindow(parent, wxBORDER_NONE);
+        parent->Bind(wxEVT_SHOW, &TipWindow::OnParentShown, this);
+    }
+    panel_ = new wxPanel(Surface());
     panel_->SetBackgroundColour(kTipBackground);
     panel_->SetForegroundColour(*wxBLUE);
     label_ = new wxStaticText(panel_, wxID_ANY, "", wxPoint(kLabelLeft, kLabelLeft), wxDefaultSize, 0,
@@ -35,24 +42,43 @@ TipWindow::TipWindow(wxWindow *parent)
     label_->SetForegroundColour(*wxBLUE);
 }
 
+TipWindow::~TipWindow() {
+    if (!popup_) return;
+    GetParent()->Unbind(wxEVT_SHOW, &TipWindow::OnParentShown, this);
+    popup_->Destroy();
+}
+
+wxWindow *TipWindow::Surface() const {
+    if (popup_) return popup_.get();
+    return const_cast<TipWindow *>(this);
+}
+
 void TipWindow::SetTextFont(const wxFont &font) { label_->SetFont(font); }
 
 bool TipWindow::Show(bool show) {
     if (show && text_.empty()) return false;
-    return wxFrame::Show(show);
+    if (!popup_) return wxFrame::Show(show);
+    // A popup maps as part of its parent's surface, so it waits until the
+    // game window is on screen (OnParentShown).
+    if (show && !GetParent()->IsShown()) return false;
+    return popup_->Show(show);
 }
+
+bool TipWindow::IsShown() const { return popup_ ? popup_->IsShown() : wxFrame::IsShown(); }
 
 void TipWindow::SetText(const wxString &text) {
     added_ = false;
+    wxWindow *surface = Surface();
     if (text != text_) {
         text_ = text;
         label_->SetLabelText(text);
         wxSize best = label_->GetBestSize();
         label_->SetSize(best + wxSize(kLabelGrowX, kLabelGrowY));
         wxSize wanted = best + wxSize(kWindowGrowX, kWindowGrowY);
-        if (wanted != GetSize()) {
+        if (wanted != surface->GetSize()) {
             Hide();
-            SetSize(wanted);
+            surface->SetSize(wanted);
+            if (popup_) panel_->SetSize(popup_->GetClientSize());  // a frame lays out its panel itself
             Reposition();
         }
     }
@@ -88,12 +114,13 @@ void TipWindow::AddTip(const wxString &text) {
 void TipWindow::Reposition() {
     wxWindow *game = GetParent();
     if (!game) return;
+    wxWindow *surface = Surface();
     wxPoint p = game->GetPosition();
-    wxSize own = GetSize();
+    wxSize own = surface->GetSize();
     int x = p.x - own.x - kGap;
-    if (x < 0) x = p.x + game->GetSize().x + kGap;
+    if (x < 0 && !popup_) x = p.x + game->GetSize().x + kGap;
     int y = p.y + anchorY_ - own.y / 2;
-    Move(x, y);
+    surface->Move(x, y);
 }
 
 void TipWindow::ReturnFocus() {
@@ -108,4 +135,10 @@ void TipWindow::OnReturnFocus(wxCommandEvent &) {
 void TipWindow::OnActivate(wxActivateEvent &event) {
     if (event.GetActive()) ReturnFocus();
     event.Skip();
+}
+
+void TipWindow::OnParentShown(wxShowEvent &event) {
+    event.Skip();
+    // After the parent's show has been handled, so its surface exists.
+    if (event.IsShown() && !text_.empty()) CallAfter([this] { Show(); });
 }

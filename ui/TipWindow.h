@@ -14,13 +14,24 @@
 // window's top), 2 pixels left of the game window, or 2 pixels right of it
 // when the left side would start off screen (x < 0).
 //
+// Where the text appears (Host): on X11 in this borderless frame, which
+// floats on the game window. Wayland lets no program place a top-level
+// window, so there the text goes into a popup child of the game window,
+// which the compositor keeps at the same place relative to the game window
+// wherever that moves. Positions there are the game window's own, not the
+// screen's, so whether the left side has room cannot be known: the popup
+// always stands on the left. The frame itself then never shows; Show,
+// Hide, IsShown and Reposition act on the popup (Surface()).
+//
 // The window never keeps the keyboard focus: after every text change and
 // whenever it is activated it hands the focus back to its parent.
 #pragma once
 
 #include <wx/frame.h>
+#include <wx/weakref.h>
 
 class wxPanel;
+class wxPopupWindow;
 class wxStaticText;
 
 class TipWindow : public wxFrame {
@@ -32,7 +43,11 @@ public:
     static constexpr int kWindowGrowX = 12; // window: label best size + 12 x 10
     static constexpr int kWindowGrowY = 10;
 
-    explicit TipWindow(wxWindow *parent);
+    // kAuto: the popup on Wayland, the frame anywhere else.
+    enum class Host { kAuto, kFrame, kPopup };
+
+    explicit TipWindow(wxWindow *parent, Host host = Host::kAuto);
+    ~TipWindow() override;
 
     void SetTip(const wxString &text);
     void SetTipStacked(const wxString &text);
@@ -42,16 +57,21 @@ public:
     void SetTextFont(const wxFont &font);
 
     bool Show(bool show = true) override;
+    bool IsShown() const override;
 
     const wxString &TipText() const { return text_; }
     int Anchor() const { return anchorY_; }
+    // The window the text appears in: this frame, or the popup.
+    wxWindow *Surface() const;
 
 private:
     void SetText(const wxString &text);
     void ReturnFocus();
     void OnReturnFocus(wxCommandEvent &event);
     void OnActivate(wxActivateEvent &event);
+    void OnParentShown(wxShowEvent &event);
 
+    wxWeakRef<wxPopupWindow> popup_;  // null with the frame as host
     wxPanel *panel_;
     wxStaticText *label_;
     wxString text_;

@@ -4,6 +4,21 @@
 
 #include <algorithm>
 
+namespace {
+const wxString kEllipsis = wxString::FromUTF8("\xE2\x80\xA6");  // "…"
+
+// Sets the label's text and sizes it to fit. Measured with the label's own
+// font too: GTK may report the best size before a new font has reached the
+// widget.
+wxSize SetAndMeasure(wxStaticText *label, const wxString &text) {
+    label->SetLabelText(text);
+    label->InvalidateBestSize();
+    wxSize extent = label->GetTextExtent(text);
+    wxSize best = label->GetBestSize();
+    return wxSize(std::max(extent.x, best.x), std::max(extent.y, best.y));
+}
+}  // namespace
+
 wxBEGIN_EVENT_TABLE(TitlePanel, wxPanel)
     EVT_SIZE(TitlePanel::OnSize)
 wxEND_EVENT_TABLE()
@@ -18,7 +33,7 @@ TitlePanel::TitlePanel(wxWindow *parent, const wxPoint &pos, const wxSize &size)
 
 void TitlePanel::SetTexts(const wxString &left, const wxString &right) {
     left_->SetLabelText(left);
-    right_->SetLabelText(right);
+    notice_ = right;
     LayoutLabels();
 }
 
@@ -46,16 +61,29 @@ bool TitlePanel::SetForegroundColour(const wxColour &colour) {
 }
 
 void TitlePanel::LayoutLabels() {
-    // Measured with the label's own font: GTK may report the best size
-    // before a new font has reached the widget.
-    for (wxStaticText *label : {left_, right_}) {
-        label->InvalidateBestSize();
-        wxSize text = label->GetTextExtent(label->GetLabelText());
-        wxSize best = label->GetBestSize();
-        label->SetSize(std::max(text.x, best.x), std::max(text.y, best.y));
-    }
+    left_->SetSize(SetAndMeasure(left_, left_->GetLabelText()));
     left_->Move(kMarginLeft, kMarginTop);
-    right_->Move(GetClientSize().x - kMarginRight - right_->GetSize().x, kMarginTop);
+    FitNotice();
+}
+
+// The notice as far as it fits between the name and the right margin: its
+// height always that of the whole notice, so the strip's height does not
+// depend on the window's width.
+void TitlePanel::FitNotice() {
+    const int end = GetClientSize().x - kMarginRight;
+    const int room = end - (kMarginLeft + left_->GetSize().x + kLabelGap);
+    const int height = SetAndMeasure(right_, notice_).y;
+    wxString shown;
+    for (size_t n = notice_.length(); n > 0 && shown.empty(); --n) {
+        wxString candidate = notice_.Left(n);
+        if (n < notice_.length()) candidate = candidate.Trim() + kEllipsis;
+        if (SetAndMeasure(right_, candidate).x <= room) shown = candidate;
+    }
+    const wxSize size = SetAndMeasure(right_, shown);
+    const int width = shown.empty() ? 0 : size.x;
+    right_->SetSize(width, height);
+    right_->Show(!shown.empty());
+    right_->Move(end - width, kMarginTop);
 }
 
 void TitlePanel::OnSize(wxSizeEvent &event) {

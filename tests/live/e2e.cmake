@@ -6,7 +6,8 @@
 if(TARGET tarkabab)
   add_executable(test_e2e_game ${CMAKE_CURRENT_SOURCE_DIR}/test_e2e_game.cpp)
   target_include_directories(test_e2e_game PRIVATE ${PROJECT_SOURCE_DIR}/game)
-  target_link_libraries(test_e2e_game PRIVATE tarkabab_playback tarkabab_game tarkabab_test_pulse GTest::gtest_main)
+  target_link_libraries(test_e2e_game PRIVATE tarkabab_playback tarkabab_game tarkabab_test_pulse
+    tarkabab_test_process GTest::gtest_main)
   target_compile_definitions(test_e2e_game PRIVATE
     TARKABAB_GAME="$<TARGET_FILE:tarkabab>"
     TARKABAB_IMAGES="${PROJECT_SOURCE_DIR}/resources/images"

@@ -18,6 +18,7 @@
 #include "BoardGeometry.h"
 #include "QuietHint.h"
 #include "alaw.h"
+#include "e2e_process.h"
 #include "pulse_server.h"
 #include "resources.h"
 #include "wave.h"
@@ -51,21 +52,15 @@
 #include <utility>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-using Env = std::vector<std::pair<std::string, std::string>>;
 
 constexpr int kWindowTimeoutMs = 15000;      // game start-up under Xvfb, cold caches
 constexpr int kKeyWordTimeoutMs = 3000;      // a typed word reaches the dump
 constexpr int kSpokenWordTimeoutMs = 6000;   // word, 243 ms of silence, one block, the event
 constexpr int kExitTimeoutMs = 10000;        // quit confirmed until the process is gone
 constexpr int kQuitAfterPlayTimeoutMs = 30000;  // ... behind the prompts a played row queues
-constexpr int kToolTimeoutMs = 10000;        // Xvfb, xdotool, pactl, espeak-ng, paplay
-constexpr int kPollMs = 10;
 constexpr int kMaxExitAfterLastPromptMs = 2000;
 constexpr int kMaxHideAfterQuitMs = 300;     // "igen" typed until no window of the game is on screen
 constexpr const char *kHelpTitle = "^Tarkabab S";  // "Tarkabab Súgó"
@@ -87,168 +82,6 @@ constexpr int kWhitePeg = 1;
 
 double SecondsBetween(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
-}
-
-// ---- files and child processes -----------------------------------------
-
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/tarkabab-e2e-XXXXXX";
-        if (mkdtemp(tmpl)) path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    const std::string &Path() const { return path_; }
-    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-std::string ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// This process's environment with the given names replaced or added.
-std::vector<std::string> MergedEnvironment(const Env &overrides) {
-    std::vector<std::string> env;
-    for (char **e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const auto &o : overrides) replaced |= o.first == name;
-        if (!replaced) env.push_back(entry);
-    }
-    for (const auto &o : overrides) env.push_back(o.first + "=" + o.second);
-    return env;
-}
-
-// One child process; killed and reaped when the object goes.
-class Child {
-public:
-    Child() = default;
-    Child(const Child &) = delete;
-    Child &operator=(const Child &) = delete;
-    ~Child() { Kill(); }
-
-    // stdout goes to a pipe when out_fd is given, otherwise with stderr to
-    // log_path (or /dev/null).
-    bool Start(const std::vector<std::string> &argv, const Env &env, const std::string &log_path,
-               int *out_fd = nullptr) {
-        std::vector<std::string> env_strings = MergedEnvironment(env);
-        std::vector<char *> args, envp;
-        for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        for (const std::string &e : env_strings) envp.push_back(const_cast<char *>(e.c_str()));
-        envp.push_back(nullptr);
-        const int log_fd = open(log_path.empty() ? "/dev/null" : log_path.c_str(),
-                                O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (log_fd < 0) return false;
-        int pipe_fds[2] = {-1, -1};
-        if (out_fd && pipe2(pipe_fds, O_CLOEXEC) != 0) {
-            close(log_fd);
-            return false;
-        }
-        // Only async-signal-safe calls between fork and exec: other threads run.
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out_fd ? pipe_fds[1] : log_fd, STDOUT_FILENO);
-            dup2(log_fd, STDERR_FILENO);
-            execvpe(args[0], args.data(), envp.data());
-            _exit(127);
-        }
-        close(log_fd);
-        if (out_fd) {
-            close(pipe_fds[1]);
-            if (pid_ < 0) {
-                close(pipe_fds[0]);
-                return false;
-            }
-            *out_fd = pipe_fds[0];
-        }
-        return pid_ > 0;
-    }
-
-    // Waits for the exit up to timeout_ms; fills the wait status and the
-    // moment the exit was seen (within kPollMs).
-    bool Wait(int timeout_ms, int *status = nullptr, Clock::time_point *when = nullptr) {
-        if (pid_ <= 0) return false;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        for (;;) {
-            int st = 0;
-            if (waitpid(pid_, &st, WNOHANG) == pid_) {
-                if (when) *when = Clock::now();
-                if (status) *status = st;
-                pid_ = -1;
-                return true;
-            }
-            if (Clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-        }
-    }
-
-    bool Alive() {
-        if (pid_ <= 0) return false;
-        int st = 0;
-        if (waitpid(pid_, &st, WNOHANG) == pid_) {
-            pid_ = -1;
-            return false;
-        }
-        return true;
-    }
-
-    // Asks politely first, so a server can remove its socket and lock file.
-    void Terminate(int grace_ms) {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        if (!Wait(grace_ms)) Kill();
-    }
-
-    void Kill() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-    int Pid() const { return pid_; }
-
-private:
-    int pid_ = -1;
-};
-
-// Runs a tool to completion; its exit code, or -1 when it failed to run or
-// overran the deadline (it is killed then). Stdout lands in *out if given.
-int RunTool(const std::vector<std::string> &argv, std::string *out = nullptr, const Env &env = {},
-            int timeout_ms = kToolTimeoutMs) {
-    Child child;
-    int fd = -1;
-    if (!child.Start(argv, env, "", &fd)) return -1;
-    std::string text;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    char buf[4096];
-    for (;;) {
-        const int left = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
-        if (left <= 0) break;
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, left) <= 0) break;
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        text.append(buf, static_cast<size_t>(n));
-    }
-    close(fd);
-    int status = 0;
-    const int left = std::max<int>(
-        0, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
-                                .count()));
-    if (!child.Wait(left, &status)) return -1;
-    if (out) *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // ---- the state dump -----------------------------------------------------
@@ -533,37 +366,6 @@ std::string GameTsanOptions() {
         options += std::string(options.empty() ? "" : ":") + "suppressions=" + TARKABAB_TSAN_SUPPRESSIONS;
     return options;
 }
-
-// A private X server; Xvfb picks a free display number and reports it.
-class XServer {
-public:
-    ~XServer() { xvfb_.Terminate(kToolTimeoutMs); }
-
-    bool Start() {
-        int fd = -1;
-        if (!xvfb_.Start({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                         {}, "", &fd))
-            return false;
-        std::string number;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kToolTimeoutMs);
-        char c;
-        while (Clock::now() < deadline) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, kPollMs * 10) <= 0) continue;
-            if (read(fd, &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fd);
-        if (number.empty()) return false;
-        display_ = ":" + number;
-        return true;
-    }
-    const std::string &Display() const { return display_; }
-
-private:
-    Child xvfb_;
-    std::string display_;
-};
 
 class Game {
 public:

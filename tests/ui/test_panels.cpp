@@ -18,19 +18,27 @@ namespace {
 
 wxString U(const char *utf8) { return wxString::FromUTF8(utf8); }
 
+// The frame host, as on X11, beside a game window already on screen.
 class Tip : public ::testing::Test {
 protected:
+    Tip() = default;
+    Tip(TipWindow::Host host, bool gameShown) : host_(host), gameShown_(gameShown) {}
+
     wxFrame *game = nullptr;
     TipWindow *tip = nullptr;
     void SetUp() override {
         game = new wxFrame(nullptr, wxID_ANY, "game", wxPoint(400, 100), wxSize(222, 437));
-        game->Show();
-        tip = new TipWindow(game);
+        if (gameShown_) game->Show();
+        tip = new TipWindow(game, host_);
     }
     void TearDown() override {
         game->Destroy();
         wxTheApp->ProcessPendingEvents();
     }
+
+private:
+    TipWindow::Host host_ = TipWindow::Host::kFrame;
+    bool gameShown_ = true;
 };
 
 TEST_F(Tip, StartsHiddenAndShowsOnlyWithText) {
@@ -82,6 +90,53 @@ TEST_F(Tip, PlacedLeftOfTheGameOrRightWhenNoRoom) {
     EXPECT_EQ(tip->GetPosition().x, 10 + game->GetSize().x + 2);
 }
 
+// The host used on Wayland, exercised here on X11: a popup child of the
+// game window carries the text; the frame itself never shows. The game
+// window starts hidden.
+class PopupTip : public Tip {
+protected:
+    PopupTip() : Tip(TipWindow::Host::kPopup, false) {}
+};
+
+TEST_F(PopupTip, ShowsWithTheGameWindowAndOnlyWithText) {
+    ASSERT_NE(tip->Surface(), static_cast<wxWindow *>(tip));
+    tip->SetTip(U("Szia!"));
+    EXPECT_FALSE(tip->IsShown()) << "no popup before its parent is on screen";
+    game->Show();
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_TRUE(tip->IsShown());
+    EXPECT_TRUE(tip->Surface()->IsShown());
+    EXPECT_FALSE(tip->wxFrame::IsShown()) << "the frame stays hidden";
+    tip->SetTip("");
+    EXPECT_FALSE(tip->Surface()->IsShown());
+    EXPECT_FALSE(tip->Show());
+    game->Hide();
+    tip->SetTip("Ok");
+    game->Show();
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_TRUE(tip->Surface()->IsShown()) << "text set while the game was hidden";
+}
+
+TEST_F(PopupTip, SizedToTheTextAndAlwaysLeftOfTheGame) {
+    game->Show();
+    tip->SetTipAnchor(91);
+    tip->SetTip(U("Szia!\nKezdheted a játékot!"));
+    wxWindow *popup = tip->Surface();
+    wxSize s = popup->GetSize();
+    EXPECT_GT(s.x, 20);
+    EXPECT_GT(s.y, 20);
+    EXPECT_EQ(tip->GetSize(), wxSize(100, 150)) << "the frame is not resized";
+    wxPoint g = game->GetPosition();
+    EXPECT_EQ(popup->GetPosition(), wxPoint(g.x - s.x - 2, g.y + 91 - s.y / 2));
+    // The compositor does not say where the game window is, so the popup
+    // does not flip to the right however small x reads.
+    game->Move(10, 100);
+    tip->Reposition();
+    EXPECT_EQ(popup->GetPosition(), wxPoint(game->GetPosition().x - s.x - 2, game->GetPosition().y + 91 - s.y / 2));
+    tip->SetTip("Ok");
+    EXPECT_LT(popup->GetSize().x, s.x);
+}
+
 TEST(Title, LabelsSitInTheMarginsAndTheStripFitsThem) {
     wxFrame *frame = new wxFrame(nullptr, wxID_ANY, "t", wxPoint(0, 0), wxSize(300, 200));
     TitlePanel *strip = new TitlePanel(frame, wxPoint(0, 0), wxSize(1, 1));
@@ -97,6 +152,46 @@ TEST(Title, LabelsSitInTheMarginsAndTheStripFitsThem) {
     EXPECT_EQ(right->GetPosition().x + right->GetSize().x, 222 - 5);
     strip->SetBackgroundColour(wxColour(140, 66, 66));
     EXPECT_EQ(right->GetBackgroundColour(), wxColour(140, 66, 66));
+    frame->Destroy();
+}
+
+
+// The notice fits between the name and the right margin, whatever the
+// font: whole, cut short with "...", or not at all; the name stays whole.
+TEST(Title, ALargeFontNeverMakesTheLabelsOverlap) {
+    wxFrame *frame = new wxFrame(nullptr, wxID_ANY, "t", wxPoint(0, 0), wxSize(900, 200));
+    TitlePanel *strip = new TitlePanel(frame, wxPoint(0, 0), wxSize(1, 1));
+    wxFont big(wxFontInfo(26).Family(wxFONTFAMILY_SWISS));
+    const wxString notice = U("© 2026 Vextorn");
+    strip->SetTexts("Tarkabab 1.5", notice);
+    strip->SetFonts(big.Bold(), big);
+    wxStaticText *left = strip->LeftLabel();
+    wxStaticText *right = strip->RightLabel();
+    const int name = left->GetTextExtent("Tarkabab 1.5").x;
+    const int whole = right->GetTextExtent(notice).x;
+    const int least = right->GetTextExtent(U("©…")).x;
+    ASSERT_GT(name + whole, 222) << "the font is not large enough to test anything";
+    const int fits = TitlePanel::kMarginLeft + left->GetSize().x + TitlePanel::kLabelGap + whole +
+                     TitlePanel::kMarginRight;
+    auto layoutAt = [&](int width) {
+        strip->SetSize(0, 0, width, 40);
+        EXPECT_GE(left->GetSize().x, name) << "width " << width;
+        EXPECT_EQ(left->GetPosition(), wxPoint(5, 3));
+        if (!right->IsShown()) return wxString();
+        EXPECT_GE(right->GetPosition().x, 5 + left->GetSize().x + TitlePanel::kLabelGap) << "width " << width;
+        EXPECT_EQ(right->GetPosition().x + right->GetSize().x, width - 5) << "width " << width;
+        return right->GetLabelText();
+    };
+
+    EXPECT_EQ(layoutAt(fits), notice);
+    wxString cut = layoutAt(fits - 1);
+    ASSERT_TRUE(cut.EndsWith(U("…"))) << cut;
+    EXPECT_TRUE(notice.StartsWith(cut.Left(cut.length() - 1).Trim()));
+    EXPECT_EQ(layoutAt(fits - whole + least), U("©…"));
+    EXPECT_EQ(layoutAt(fits - whole + least - 1), "") << "no room: no notice";
+    EXPECT_EQ(layoutAt(222), "");
+    EXPECT_EQ(strip->Notice(), notice);
+    EXPECT_EQ(layoutAt(fits + 50), notice) << "back to the whole notice when there is room";
     frame->Destroy();
 }
 
