@@ -519,6 +519,17 @@ bool WaitForCaptureStream() {
     return false;
 }
 
+// Waits until the game has said its greeting and fallen silent: a player
+// does not speak over it.
+bool WaitForGreeting(const SinkRecorder &prompts) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kWindowTimeoutMs);
+    while (!prompts.Heard()) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    return prompts.WaitQuiet(kQuietBeforeWordS, kPromptsDoneTimeoutMs);
+}
+
 // Says a word (a sound file played into the microphone sink) until done()
 // holds, each time after the game has finished speaking. A word the game
 // rejects (it only answers "Tessék?") is said again, as a player would, up
@@ -799,6 +810,7 @@ TEST(E2eGame, SpokenGame) {
     ASSERT_TRUE(game.Start(SoundRouting()));
     ASSERT_TRUE(game.FindWindow()) << game.Log();
     ASSERT_TRUE(WaitForCaptureStream()) << "the game never opened its recording stream";
+    ASSERT_TRUE(WaitForGreeting(said)) << "the greeting was not said";
     auto say = [&](const std::string &word, const std::function<bool(const Dump &)> &done, Dump *d) {
         return SayUntil(game, said, word, wav[word], done, d);
     };
@@ -1041,6 +1053,7 @@ TEST(E2eDesktop, QuietPlayerIsToldToPressUp) {
     ASSERT_TRUE(game.Start(SoundRouting()));
     ASSERT_TRUE(game.FindWindow()) << game.Log();
     ASSERT_TRUE(WaitForCaptureStream());
+    ASSERT_TRUE(WaitForGreeting(said));
 
     const std::string hint = "Halkan hallak.";
     Dump d;
