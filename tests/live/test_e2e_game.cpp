@@ -919,8 +919,7 @@ TEST(E2eDesktop, LaptopHearingItselfPlaysOnlyWhatWasTyped) {
     ASSERT_TRUE(game.Start({}));
     ASSERT_TRUE(game.FindWindow()) << game.Log();
     ASSERT_TRUE(WaitForCaptureStream());
-    ASSERT_TRUE(speaker.WaitQuiet(kGameQuietS, kPromptsDoneTimeoutMs));
-    ASSERT_TRUE(speaker.Heard()) << "the greeting was not played";
+    ASSERT_TRUE(WaitForGreeting(speaker)) << "the greeting was not played";
     Dump d = game.State();
     EXPECT_EQ(IntOf(d, "pardons"), 0) << "the greeting was heard as a word\n" << Show(d);
 
