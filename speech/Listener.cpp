@@ -1,6 +1,8 @@
 // Listener.cpp — the listening thread and its owner-side controls.
 #include "Listener.h"
 
+#include "rec_probe.h"
+
 #include <chrono>
 
 namespace {
@@ -9,6 +11,7 @@ constexpr int kListenPriority = 100;   // highest band: reading must keep pace w
 constexpr int kNoBudget = 0;           // rec_start: listen without a time limit
 
 // rec_listen results the thread reacts to (rec.h).
+constexpr int kListenTooLong = -2;
 constexpr int kListenStopped = -7;
 constexpr int kListenNoInstance = -5;
 constexpr int kListenReadFailed = -6;
@@ -29,6 +32,7 @@ Listener::Listener(const ListenerEvents &events, int driver)
     }
     thread_created_ = true;
     thread_id_ = static_cast<int>(GetId());
+    rec_set_block_hook(OnBlock, this);  // before the thread runs: it reads the hook
     SetPriority(kListenPriority);
     if (Run() != wxTHREAD_NO_ERROR) state_ = kEnded;
 }
@@ -42,9 +46,37 @@ Listener::~Listener() {
         Delete();
         Wait();
     }
+    if (thread_created_) rec_set_block_hook(nullptr, nullptr);
     rec_stop(instance_);
     rec_free(instance_);
     if (AnnounceEnd()) Post(events_.ended);
+}
+
+void Listener::SetTakeSink(TakeSink *sink) {
+    std::lock_guard<std::mutex> g(take_lock_);
+    take_ = sink;
+}
+
+void Listener::OnBlock(void *ctx, int instance, const int16_t *samples, int count, int64_t first_frame) {
+    auto *self = static_cast<Listener *>(ctx);
+    if (instance != self->instance_) return;
+    std::lock_guard<std::mutex> g(self->take_lock_);
+    if (self->take_) self->take_->OnAudio(samples, count, first_frame);
+}
+
+// Listening thread: a word to the game, or an utterance to the take sink.
+void Listener::Deliver(int result) {
+    {
+        std::lock_guard<std::mutex> g(take_lock_);
+        if (take_) {
+            int64_t first = 0, last = 0;
+            rec_word_frames(instance_, &first, &last);
+            take_->OnUtterance(result, first, last);
+            return;
+        }
+    }
+    if (result < 0) return;
+    if (WordSink sink = callback_.load()) sink(target_.load(), result);
 }
 
 void Listener::SetWordSink(wxEvtHandler *target, WordSink callback) {
@@ -132,8 +164,8 @@ wxThread::ExitCode Listener::Entry() {
         }
         const int r = rec_listen(instance_);
         if (TestDestroy()) break;  // a word heard while cancelling is dropped
-        if (r >= 0) {
-            if (WordSink sink = callback_.load()) sink(target_.load(), r);
+        if (r >= 0 || r == kListenTooLong) {
+            Deliver(r);
             continue;
         }
         if (r == kListenStopped || r == kListenNoInstance) {

@@ -62,11 +62,30 @@
 
 #include "rec.h"
 
+#include <cstdint>
+
 class wxEvtHandler;
 
 // Word callback: called on the listening thread with each recogniser class
 // (0..20); must not touch game state.
 using WordSink = void (*)(wxEvtHandler *target, int cls);
+
+// Voice tuning takes words exactly as the game hears them. While a take
+// sink is set, the captured audio and every utterance the recogniser finds
+// go to it, and recognised words do not reach the word callback. Both
+// calls come on the listening thread; keep them short (copy and post).
+class TakeSink {
+public:
+    virtual ~TakeSink() = default;
+    // Every block of captured audio (20000 Hz, as captured), with the
+    // absolute frame number (12.8 ms frames since capture started) of its
+    // first sample. A new capture (after a restart) starts again at 0.
+    virtual void OnAudio(const int16_t *samples, int count, int64_t first_frame) = 0;
+    // An utterance: result is its class (0..20) or REC_LISTEN_TOO_LONG
+    // style -2 for one that outlasted the frame ring; first and last are
+    // its absolute frames.
+    virtual void OnUtterance(int result, int64_t first_frame, int64_t last_frame) = 0;
+};
 
 // The event types the Listener posts; the owner chooses them.
 struct ListenerEvents {
@@ -95,6 +114,11 @@ public:
     int SetSensitivity(float db);      // 0; -1 outside 0 < db <= 70; -2 without a recogniser
     // Speech the sensitivity held back (rec_quiet); false without a recogniser.
     bool HeldBack(RecQuiet *out) const;
+    // Sends what the recogniser hears to sink instead of the word callback;
+    // nullptr goes back to words. Returns once the listening thread no
+    // longer uses the old sink, so it may be destroyed then. One Listener
+    // per process may take (the block hook is process-wide).
+    void SetTakeSink(TakeSink *sink);
 
     int GetState() const { return state_.load(std::memory_order_relaxed); }
     void SetAnnounceEnd(bool announce) { announce_end_.store(announce, std::memory_order_relaxed); }
@@ -106,6 +130,8 @@ protected:
 
 private:
     void Post(wxEventType type) const;
+    void Deliver(int result);
+    static void OnBlock(void *ctx, int instance, const int16_t *samples, int count, int64_t first_frame);
     void Wake();
     void ClearWake();
     void WaitForWake(int ms);
@@ -119,6 +145,8 @@ private:
     int instance_ = -1;
     int thread_id_ = 0;
     bool thread_created_ = false;
+    std::mutex take_lock_;
+    TakeSink *take_ = nullptr;  // guarded by take_lock_
     std::mutex wake_lock_;
     std::condition_variable wake_;
     bool woken_ = false;  // guarded by wake_lock_

@@ -14,6 +14,8 @@ constexpr int kSpeechNet = 0;
 
 RecFrameHook frame_hook = nullptr;
 void *frame_hook_ctx = nullptr;
+RecBlockHook block_hook = nullptr;
+void *block_hook_ctx = nullptr;
 
 int wrap(int pos) { return pos < 0 ? pos + REC_RING_FRAMES : pos; }
 
@@ -28,6 +30,11 @@ float clamp_window(float v) {
 void rec_set_frame_hook(RecFrameHook hook, void *ctx) {
     frame_hook = hook;
     frame_hook_ctx = ctx;
+}
+
+void rec_set_block_hook(RecBlockHook hook, void *ctx) {
+    block_hook = hook;
+    block_hook_ctx = ctx;
 }
 
 void ep_reset_word(EpState *ep) { *ep = EpState{-1, -1, 0, 0, 0, 0}; }
@@ -128,6 +135,7 @@ int rec_process_block(int instance, int16_t *block) {
     RecInstance *r = rec_instance(instance);
     if (!r || r->device == 0) return -5;
     const RecParams &p = rec_params;
+    if (block_hook) block_hook(block_hook_ctx, instance, block, FE_BLOCK_SAMPLES, r->frames);
 
     const int mean = fe_block_mean(block);
     int k = r->ring_index.load(std::memory_order_relaxed);

@@ -27,6 +27,14 @@ struct RecFrameInfo {
 using RecFrameHook = void (*)(void *ctx, const RecFrameInfo *info);
 void rec_set_frame_hook(RecFrameHook hook, void *ctx);
 
+// Called on the listening thread with every block, as the device delivered
+// it (before mean removal), with the absolute frame number of its first
+// frame. Lets a caller keep the audio of what the recogniser hears (voice
+// tuning keeps each take). One hook per process; nullptr removes it. Set
+// while nothing is listening.
+using RecBlockHook = void (*)(void *ctx, int instance, const int16_t *samples, int count, int64_t first_frame);
+void rec_set_block_hook(RecBlockHook hook, void *ctx);
+
 // Absolute frame numbers (since rec_start, 12.8 ms each) of the first and
 // last frame of the word that the last rec_listen of the instance found
 // (also for a -2 overflow). The first may be negative when the word's start
