@@ -34,9 +34,11 @@
 // figure is sampled, and the address sanitizer refuses any single
 // allocation above the budget. Elsewhere malloc and its family are wrapped
 // to record the peak.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char *__asan_default_options() { return "max_allocation_size_mb=64"; }
+#endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
-extern "C" const char *__asan_default_options() { return "max_allocation_size_mb=64"; }
 namespace heap {
 long long now() { return static_cast<long long>(__sanitizer_get_current_allocated_bytes()); }
 long long peak_since_reset = 0;
