@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -321,8 +320,10 @@ int main(int argc, char **argv) {
     SoundStream stream;
     for (const char *file : files) {
         why.clear();
-        if (!stream.open(file)) why = stream.error();
-        if (!why.empty() || !recognise(file, stream, opt, why)) {
+        bool ok = stream.open(file);
+        if (!ok) why = stream.error();
+        else ok = recognise(file, stream, opt, why);
+        if (!ok) {
             std::fflush(stdout);
             fail(file, why);
             all_ok = false;
