@@ -10,12 +10,13 @@ PACKAGES = build-essential cmake pkg-config \
   libwxgtk3.2-dev libgtk-3-dev libpulse-dev libsndfile1-dev libsamplerate0-dev \
   libcairo2-dev fonts-dejavu-core
 # Packages the tests and benchmarks add: GoogleTest, Google Benchmark, Xvfb,
-# a headless Wayland compositor (weston), a private sound server, validators
-# and the speech synthesiser that makes test words. A desktop that already runs PipeWire's PulseAudio server keeps
-# it: the pulseaudio package would replace it.
+# a headless Wayland compositor (weston), a private sound server, validators,
+# the speech synthesiser that makes test words and GNU time (peak memory). A
+# desktop that already runs PipeWire's PulseAudio server keeps it: the
+# pulseaudio package would replace it.
 TEST_PACKAGES = libgtest-dev libgmock-dev libbenchmark-dev \
   desktop-file-utils appstream xvfb xauth xdotool imagemagick weston \
-  pulseaudio-utils espeak-ng sox file \
+  pulseaudio-utils espeak-ng sox file time \
   $(shell dpkg-query -W -f='$${Status}' pipewire-pulse 2>/dev/null | grep -q 'install ok installed' || echo pulseaudio)
 # Packages that only make data (prompts, training corpus); never run by the game.
 DATA_PACKAGES = praat hunspell-hu libespeak-ng-dev festival \

@@ -1,27 +1,51 @@
-// memdrv.cpp — serves a caller's sample buffer, then a second of silence.
+// memdrv.cpp — serves a caller's samples (a buffer or a pull function), then
+// a second of silence.
 #include "memdrv.h"
 
 #include "snd.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 constexpr int64_t kSampleUs = 1000000 / 20000;  // 50 us a sample at 20000 Hz
 
+// A buffer source is served through the same pull path as a caller's
+// function: the device pulls from its own copy of the buffer's bounds.
+struct Buffer {
+    const int16_t *samples;
+    std::size_t count;
+    std::size_t position;
+};
+
+long pull_buffer(void *ctx, int16_t *out, std::size_t max) {
+    Buffer &b = *static_cast<Buffer *>(ctx);
+    const std::size_t n = std::min(max, b.count - b.position);
+    if (n) std::memcpy(out, b.samples + b.position, n * sizeof(int16_t));
+    b.position += n;
+    return static_cast<long>(n);
+}
+
+struct Source {
+    MemdrvPull pull;  // nullptr: none pending
+    void *ctx;        // for a buffer: unused, the device points pull at its own Buffer
+    Buffer buffer;
+};
+
 struct MemDevice {
     bool used;
-    const int16_t *samples;
-    std::size_t count;     // samples of data
-    std::size_t position;  // samples served, data and silence
-    int64_t start_us;      // capture time of sample 0; -1 unknown
-    int64_t last_read_us;  // capture time of the last read's first sample
+    Source source;
+    bool data_ended;          // pull has returned 0
+    bool failed;              // pull has returned a negative value
+    std::size_t tail_left;    // silence still to serve once the data has ended
+    std::size_t served;       // samples served, data and silence
+    int64_t start_us;         // capture time of sample 0; -1 unknown
+    int64_t last_read_us;     // capture time of the last read's first sample
 };
 
 MemDevice devices[SND_MAX_HANDLES];
-const int16_t *pending = nullptr;
-std::size_t pending_count = 0;
-bool pending_set = false;
+Source pending{};
 int64_t pending_start_us = -1;
 
 }  // namespace
@@ -29,19 +53,20 @@ int64_t pending_start_us = -1;
 void memdrv_set_start_time(int64_t first_sample_us) { pending_start_us = first_sample_us; }
 
 void memdrv_set_source(const int16_t *samples, std::size_t count) {
-    pending = samples;
-    pending_count = samples ? count : 0;
-    pending_set = samples != nullptr;
+    pending = samples ? Source{pull_buffer, nullptr, Buffer{samples, count, 0}} : Source{};
+}
+
+void memdrv_set_pull(MemdrvPull pull, void *ctx) {
+    pending = pull ? Source{pull, ctx, Buffer{}} : Source{};
 }
 
 int memdrv_open(void **handle, unsigned, int, const char *) {
-    if (!pending_set) return -20;
+    if (!pending.pull) return -20;
     for (MemDevice &d : devices) {
         if (d.used) continue;
-        d = MemDevice{true, pending, pending_count, 0, pending_start_us, -1};
-        pending = nullptr;
-        pending_count = 0;
-        pending_set = false;
+        d = MemDevice{true, pending, false, false, MEMDRV_TAIL_SAMPLES, 0, pending_start_us, -1};
+        if (d.source.pull == pull_buffer) d.source.ctx = &d.source.buffer;
+        pending = Source{};
         pending_start_us = -1;
         *handle = &d;
         return 0;
@@ -61,17 +86,28 @@ int memdrv_stop(void *) { return 0; }
 int memdrv_read(void *handle, void *buffer, int bytes) {
     if (!handle || bytes < 0) return -1;
     MemDevice &d = *static_cast<MemDevice *>(handle);
-    const std::size_t total = d.count + MEMDRV_TAIL_SAMPLES;
-    std::size_t want = static_cast<std::size_t>(bytes) / sizeof(int16_t);
-    if (want > total - d.position) want = total - d.position;
-    if (d.start_us >= 0) d.last_read_us = d.start_us + static_cast<int64_t>(d.position) * kSampleUs;
+    if (d.failed) return -1;
+    const std::size_t want = static_cast<std::size_t>(bytes) / sizeof(int16_t);
+    if (d.start_us >= 0) d.last_read_us = d.start_us + static_cast<int64_t>(d.served) * kSampleUs;
     int16_t *out = static_cast<int16_t *>(buffer);
-    std::size_t data = d.position < d.count ? d.count - d.position : 0;
-    if (data > want) data = want;
-    if (data) std::memcpy(out, d.samples + d.position, data * sizeof(int16_t));
-    std::memset(out + data, 0, (want - data) * sizeof(int16_t));
-    d.position += want;
-    return static_cast<int>(want * sizeof(int16_t));
+    std::size_t got = 0;
+    while (got < want && !d.data_ended) {
+        const long n = d.source.pull(d.source.ctx, out + got, want - got);
+        if (n < 0) {
+            d.failed = true;
+            return -1;
+        }
+        if (n == 0) d.data_ended = true;
+        got += std::min(static_cast<std::size_t>(n), want - got);
+    }
+    if (d.data_ended) {
+        const std::size_t silence = std::min(want - got, d.tail_left);
+        std::memset(out + got, 0, silence * sizeof(int16_t));
+        got += silence;
+        d.tail_left -= silence;
+    }
+    d.served += got;
+    return static_cast<int>(got * sizeof(int16_t));
 }
 
 int memdrv_when(void *handle, int64_t *first_sample_us) {

@@ -183,5 +183,7 @@ int Paplay(const std::string &path) {
 
 // ThreadSanitizer cannot see the synchronisation inside the (uninstrumented)
 // PulseAudio client library and reports its own mutex as racing with the
-// thread that allocated it; only that report is silenced.
-extern "C" const char *__tsan_default_suppressions() { return "race:pa_mutex_lock\n"; }
+// thread that allocated it. Only reports in which PulseAudio's own mutex
+// wrappers make one of the accesses are silenced (the same two lines as
+// tests/sanitizers/tsan.supp, which says why no wider rule).
+extern "C" const char *__tsan_default_suppressions() { return "race:^pa_mutex_lock$\nrace:^pa_mutex_unlock$\n"; }

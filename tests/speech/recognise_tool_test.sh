@@ -1,10 +1,12 @@
 #!/bin/bash
 # tarkabab-recognise on generated files: front-end figures, bad input,
-# option checks. Needs sox and espeak-ng (a spoken word: noise and tones
-# are not speech, and the speech detector may rightly ignore them).
+# option checks, the same sound in other containers and at length. Needs sox,
+# espeak-ng (a spoken word: noise and tones are not speech, and the speech
+# detector may rightly ignore them) and GNU time (peak memory).
 set -u
 tool=$1
-resources=$2  # resources/networks: the images built into the tool
+resources=$2   # resources/networks: the images built into the tool
+sanitize=${3:-}  # the sanitizers the tool was built with, if any
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failures=0
@@ -94,5 +96,98 @@ for bad in 0 -3 70.5 abc ''; do
 done
 check "--snr 70 is accepted" "$tool" --snr 70 "$dir/sine.wav"
 check "unknown options are refused" bash -c "! '$tool' --frobnicate '$dir/sine.wav' 2>/dev/null"
+
+# Absurd sample rates in a header are refused at once, before any buffer is
+# sized from them, with the usual one line and exit status 2.
+le32() {  # le32 N: N as four little-endian bytes, in printf's escapes
+    printf '\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255))
+}
+rate_header() {  # rate_header FILE RATE: a 16-bit mono WAV's header now claims RATE
+    printf "$(le32 "$2")$(le32 $(($2 * 2)))" | dd of="$1" bs=1 seek=24 conv=notrunc status=none
+}
+sox -V1 "$dir/piros.wav" -r 20000 "$dir/piros20k.wav"
+for rate in 1 50 3999 384001 2000000000; do
+    cp "$dir/piros20k.wav" "$dir/rate$rate.wav"; rate_header "$dir/rate$rate.wav" "$rate"
+done
+if [ -z "$sanitize" ]; then limit="ulimit -v 400000;"; else limit=""; fi  # the sanitizers reserve terabytes
+start=$(date +%s)
+err=$(bash -c "$limit exec '$tool' '$dir/rate1.wav' '$dir/rate50.wav' '$dir/rate3999.wav' '$dir/rate384001.wav' '$dir/rate2000000000.wav'" 2>&1 >/dev/null); rc=$?
+check "absurd sample rates are refused with exit status 2 (got $rc), in little memory and time" \
+    test "$rc" -eq 2 -a $(($(date +%s) - start)) -le 10
+check "one line per absurd rate, naming file and range" bash -c "[ \$(printf '%s\n' \"\$1\" | wc -l) -eq 5 ] &&
+    for r in 1 50 3999 384001 2000000000; do printf '%s\n' \"\$1\" |
+        grep -qx \"tarkabab-recognise: $dir/rate\$r.wav: sample rate \$r Hz is outside the 4000 to 384000 Hz this tool reads\" || exit 1; done" _ "$err"
+sox -V1 "$dir/piros.wav" -r 4000 "$dir/lowest.wav"; sox -V1 "$dir/piros.wav" -r 384000 "$dir/highest.wav"
+check "4000 Hz and 384000 Hz are read" bash -c "'$tool' '$dir/lowest.wav' '$dir/highest.wav' > /dev/null"
+check "--help gives the sample rates read" bash -c "'$tool' --help | grep -q '4000 to 384000 Hz'"
+
+# The same 16-bit samples at 20000 Hz in other containers give the same
+# output, the file name apart: as a stereo file with both channels alike
+# (their mean is the samples), FLAC, 24-bit and floating-point WAV.
+sox -V1 -n -r 20000 -b 16 -c 1 "$dir/gap.wav" trim 0 0.5
+words() {  # words FILE WORD...: espeak-ng's Hungarian voice at 20000 Hz, 0.5 s between words
+    local f=$1 parts=() i=0; shift
+    for w in "$@"; do
+        espeak-ng -v hu -w "$dir/espeak.wav" "$w" && sox -V1 "$dir/espeak.wav" -r 20000 -b 16 "$dir/word$i.wav"
+        parts+=("$dir/word$i.wav" "$dir/gap.wav"); i=$((i + 1))
+    done
+    sox -V1 "${parts[@]}" "$f"
+}
+words "$dir/mono.wav" piros kék rendben igen "szabad a gazda"
+sox -V1 "$dir/mono.wav" -c 2 "$dir/same-stereo.wav"
+sox -V1 "$dir/mono.wav" "$dir/same.flac"
+sox -V1 "$dir/mono.wav" -b 24 "$dir/same-24bit.wav"
+sox -V1 "$dir/mono.wav" -e floating-point -b 32 "$dir/same-float.wav"
+without_name() {  # the tool's output without its file column / field
+    "$tool" "$@" | sed -e 's/^[^\t]*\t//' -e 's/^{"file":"[^"]*",//'
+}
+for opts in "" "--scores --json" "--features" "--snr 70 --scores"; do
+    reference=$(without_name $opts "$dir/mono.wav")
+    for other in same-stereo.wav same.flac same-24bit.wav same-float.wav; do
+        check "'$opts': $other gives what mono.wav gives" test "$(without_name $opts "$dir/$other")" = "$reference"
+    done
+done
+check "mono.wav has its five words in it" test "$("$tool" "$dir/mono.wav" | grep -c .)" -eq 5
+
+# A long file made of one block-aligned piece again and again: 6 s of digital
+# silence (longer than the recogniser's 5.12 s of memory), words, and a
+# second of digital silence (as the tool adds after the end of a file).
+# Every copy must then give exactly the piece's frames and words, shifted.
+sox -V1 -n -r 20000 -b 16 -c 1 "$dir/silence.wav" trim 0 6
+sox -V1 "$dir/silence.wav" "$dir/mono.wav" "$dir/gap.wav" "$dir/gap.wav" "$dir/piece-raw.wav"
+samples=$(soxi -s "$dir/piece-raw.wav")
+sox -V1 "$dir/piece-raw.wav" "$dir/piece.wav" pad 0 "$(( (2560 - samples % 2560) % 2560 ))s"
+piece_frames=$(( $(soxi -s "$dir/piece.wav") / 256 ))
+copies=12
+sox -V1 "$dir/piece.wav" "$dir/long.wav" repeat $((copies - 1))
+"$tool" --features "$dir/piece.wav" | cut -f2,4- > "$dir/piece.frames"
+"$tool" --features "$dir/long.wav" | cut -f2,4- > "$dir/long.frames"
+check "the long file has $copies times the piece's frames" \
+    test "$(wc -l < "$dir/long.frames")" -eq $((copies * $(wc -l < "$dir/piece.frames")))
+check "every copy's frames are the piece's frames, value for value" awk -F'\t' -v n="$piece_frames" '
+    NR == FNR { row[$1] = substr($0, length($1) + 1); next }
+    { f = $1 % n; if (!(f in row) || substr($0, length($1) + 1) != row[f]) { bad++ } }
+    END { exit bad > 0 || FNR == 0 }' "$dir/piece.frames" "$dir/long.frames"
+"$tool" "$dir/piece.wav" > "$dir/piece.words"
+"$tool" "$dir/long.wav" > "$dir/long.words"
+check "every copy has the piece's words at the piece's times" awk -F'\t' -v n="$piece_frames" -v copies=$copies '
+    NR == FNR { cls[++k] = $4; w[k] = $5; s[k] = $2; e[k] = $3; next }
+    { i = (FNR - 1) % k + 1; shift = int((FNR - 1) / k) * n * 0.0128
+      if ($4 != cls[i] || $5 != w[i] || ($2 - shift - s[i])^2 > 1e-6 || ($3 - shift - e[i])^2 > 1e-6) bad++ }
+    END { exit bad > 0 || k == 0 || FNR != k * copies }' "$dir/piece.words" "$dir/long.words"
+
+# Memory does not grow with the file: ten minutes at 20000 Hz need no more
+# than one (a whole-file reader needs some 90 MB more). Timings and peaks
+# under the sanitizers mean little, so the check runs on the plain build.
+if [ -z "$sanitize" ]; then
+    sox -V1 "$dir/long.wav" "$dir/one-minute.wav" trim 0 60
+    sox -V1 "$dir/long.wav" "$dir/ten-minutes.wav" repeat 4 trim 0 600
+    peak() { /usr/bin/time -f %M "$tool" "$1" 2>&1 >/dev/null | tail -1; }
+    short=$(peak "$dir/one-minute.wav"); long=$(peak "$dir/ten-minutes.wav")
+    check "peak memory for 10 min (${long} kB) within 4 MB of that for 1 min (${short} kB)" \
+        test "$long" -le $((short + 4096))
+else
+    echo "skip peak memory (sanitizer build)"
+fi
 
 [ "$failures" -eq 0 ]

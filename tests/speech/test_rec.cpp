@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -178,6 +179,95 @@ TEST_F(Recogniser, MemoryDriverServesDataThenOneSecondOfSilenceThenShortReads) {
     EXPECT_EQ(sevens, data.size());
     EXPECT_EQ(snd_read(h, buf.data(), FE_BLOCK_BYTES), 0);
     EXPECT_EQ(snd_close(h), 0);
+}
+
+// A pull source that hands out a buffer in pieces of the given sizes, in
+// turn, and counts the calls made after it said the data had ended.
+struct Pieces {
+    const std::vector<int16_t> *data;
+    std::vector<size_t> sizes;
+    size_t position = 0, turn = 0;
+    int calls_after_end = 0;
+    bool ended = false;
+    long fail_after = -1;  // samples after which pull fails; -1 never
+
+    static long pull(void *ctx, int16_t *out, size_t max) {
+        Pieces &p = *static_cast<Pieces *>(ctx);
+        if (p.ended) ++p.calls_after_end;
+        if (p.fail_after >= 0 && p.position >= static_cast<size_t>(p.fail_after)) return -1;
+        size_t n = std::min({max, p.sizes[p.turn++ % p.sizes.size()], p.data->size() - p.position});
+        std::copy_n(p.data->begin() + static_cast<long>(p.position), n, out);
+        p.position += n;
+        p.ended = n == 0;
+        return static_cast<long>(n);
+    }
+};
+
+// Every read of an open memory device until it returns 0: its result and
+// the samples it served.
+std::vector<std::vector<int16_t>> drain(int handle, int bytes) {
+    std::vector<std::vector<int16_t>> reads;
+    std::vector<int16_t> buf(static_cast<size_t>(bytes) / 2 + 1);
+    for (int rc = -1; rc != 0 && reads.size() < 1000;) {
+        rc = snd_read(handle, buf.data(), bytes);
+        if (rc < 0) break;
+        reads.emplace_back(buf.begin(), buf.begin() + rc / 2);
+    }
+    return reads;
+}
+
+TEST_F(Recogniser, MemoryDriverPullSourceServesExactlyWhatABufferDoes) {
+    std::vector<int16_t> data(3 * FE_BLOCK_SAMPLES + 1234);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<int16_t>(i * 37 % 60001 - 30000);
+    for (const std::vector<size_t> &sizes : {std::vector<size_t>{1}, {7, 2560, 13}, {100000}}) {
+        for (const size_t count : {data.size(), size_t{0}, size_t{2 * FE_BLOCK_SAMPLES}}) {
+            const std::vector<int16_t> part(data.begin(), data.begin() + static_cast<long>(count));
+            for (const int bytes : {int{FE_BLOCK_BYTES}, 333}) {
+                memdrv_set_source(data.data(), count);  // never nullptr, even for 0
+                int h = snd_open(MEMDRV_DRIVER, 2, 20000, 5120, "");
+                ASSERT_GT(h, 0);
+                const auto from_buffer = drain(h, bytes);
+                snd_close(h);
+                Pieces p{&part, sizes};
+                memdrv_set_pull(Pieces::pull, &p);
+                h = snd_open(MEMDRV_DRIVER, 2, 20000, 5120, "");
+                ASSERT_GT(h, 0);
+                EXPECT_EQ(drain(h, bytes), from_buffer) << count << " samples, reads of " << bytes << " bytes";
+                EXPECT_EQ(p.calls_after_end, 0) << "pull is not asked again once it said the data ended";
+                snd_close(h);
+            }
+        }
+    }
+    memdrv_set_pull(Pieces::pull, nullptr);
+    memdrv_set_pull(nullptr, nullptr);
+    EXPECT_EQ(snd_open(MEMDRV_DRIVER, 2, 20000, 5120, ""), -20) << "a withdrawn pull source";
+}
+
+TEST_F(Recogniser, PullSourceFeedsTheRecogniserAndItsFailureEndsListening) {
+    install_test_networks();
+    const std::vector<int16_t> sound = burst(400, 100, 160, 30000);
+    Pieces p{&sound, {1000, 3, 2560}};
+    memdrv_set_pull(Pieces::pull, &p);
+    int n = rec_init(MEMDRV_DRIVER, "");
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(rec_start(n, 0), 0);
+    EXPECT_EQ(rec_listen(n), 7);
+    int64_t a = 0, b = 0;
+    ASSERT_EQ(rec_word_frames(n, &a, &b), 0);
+    EXPECT_EQ(a, 100);
+    EXPECT_EQ(b, 160);
+    EXPECT_EQ(rec_listen(n), -4) << "then the data and the second of silence end";
+    rec_stop(n);
+    rec_free(n);
+
+    Pieces failing{&sound, {2560}};
+    failing.fail_after = 50 * FE_FRAME_LEN;
+    memdrv_set_pull(Pieces::pull, &failing);
+    n = rec_init(MEMDRV_DRIVER, "");
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(rec_start(n, 0), 0);
+    EXPECT_EQ(rec_listen(n), -6) << "a failing source is a failed read, before the burst";
+    EXPECT_EQ(rec_listen(n), -6) << "and stays failed";
 }
 
 TEST_F(Recogniser, FindsANoiseBurstAndClassifiesIt) {

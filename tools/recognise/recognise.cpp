@@ -3,21 +3,18 @@
 // Each file is read with libsndfile, downmixed to mono, resampled to
 // 20000 Hz (libsamplerate, best quality) and played through the memory
 // driver into a recogniser instance, exactly as the game listens to the
-// microphone.
+// microphone. The file streams through all of that a chunk at a time
+// (sound_stream.h), so a long recording costs no more memory than a short one.
 #include "ep.h"
 #include "memdrv.h"
 #include "nn.h"
 #include "rec.h"
 #include "rec_probe.h"
+#include "sound_stream.h"
 #include "words.h"
-
-#include <samplerate.h>
-#include <sndfile.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,17 +25,19 @@ namespace {
 
 constexpr const char *kProg = "tarkabab-recognise";
 constexpr double kFrameSeconds = static_cast<double>(FE_FRAME_LEN) / FE_SAMPLE_RATE;  // 12.8 ms
-constexpr sf_count_t kReadChunk = 65536;  // frames per sf_readf_float
 constexpr int kExitFailed = 2;
 
+// A printf format: the sample rates read fill it in (print_usage).
 const char kUsage[] =
     "usage: tarkabab-recognise [--json] [--snr DB] [--scores | --features] [--nets DIR] FILE...\n"
     "\n"
     "Runs Tarkabab's speech recogniser over sound files, the way the game\n"
     "listens to the microphone. Any format libsndfile reads (WAV, FLAC, OGG, ...),\n"
-    "any sample rate and channel count: the sound is downmixed to mono and\n"
-    "resampled to 20000 Hz first. One second of silence is added after the end\n"
-    "of each file so that a word running to the end is still closed.\n"
+    "any channel count, sample rates from %d to %d Hz: the sound is downmixed\n"
+    "to mono and resampled to 20000 Hz first. One second of silence is added\n"
+    "after the end of each file so that a word running to the end is still\n"
+    "closed. Files are read as they are recognised: a long one takes no more\n"
+    "memory than a short one.\n"
     "\n"
     "Output, one line per recognised utterance (tab-separated):\n"
     "  FILE  START  END  CLASS  WORD\n"
@@ -74,9 +73,12 @@ const char kUsage[] =
     "quiet it was; a higher --snr hears it.\n"
     "\n"
     "A file that cannot be used (missing, unreadable, empty, truncated, not\n"
-    "sound) gets one line on stderr; the other files are still processed.\n"
+    "sound, a sample rate out of range) gets one line on stderr and nothing on\n"
+    "stdout; the other files are still processed.\n"
     "Exit status: 0 when every file was processed, 2 when any failed or the\n"
     "command line was wrong.\n";
+
+void print_usage(FILE *to) { std::fprintf(to, kUsage, SoundStream::kMinRate, SoundStream::kMaxRate); }
 
 struct Options {
     bool json = false;
@@ -109,88 +111,23 @@ std::string json_string(const char *s) {
     return out + "\"";
 }
 
-// libsndfile quietly shortens a WAV/AIFF whose data chunk runs past the end
-// of the file; its log then says "data : N (should be M)" or similar.
-bool data_chunk_short(const char *log) {
-    for (const char *line = log; line && *line; line = std::strchr(line, '\n') ? std::strchr(line, '\n') + 1 : nullptr) {
-        const char *eol = std::strchr(line, '\n');
-        const std::string l(line, eol ? static_cast<size_t>(eol - line) : std::strlen(line));
-        if ((l.compare(0, 4, "data") == 0 || l.compare(0, 4, "SSND") == 0) && l.find("should be") != std::string::npos)
-            return true;
-        if (l.find("past end") != std::string::npos || l.find("truncated") != std::string::npos) return true;
-    }
-    return false;
-}
+// The memory driver's pull source: the file's stream, counting what it served.
+struct Feed {
+    SoundStream *stream;
+    size_t samples = 0;  // samples of the file served so far
 
-// Reads, downmixes and resamples one file into samples at 20000 Hz.
-bool load(const char *path, std::vector<int16_t> &samples, std::string &why) {
-    struct stat st;
-    if (stat(path, &st) != 0) return why = std::strerror(errno), false;
-    if (S_ISDIR(st.st_mode)) return why = "is a directory", false;
-    if (st.st_size == 0) return why = "empty file", false;
-
-    SF_INFO info{};
-    SNDFILE *sf = sf_open(path, SFM_READ, &info);
-    if (!sf) {
-        const int err = sf_error(nullptr);
-        if (err == SF_ERR_SYSTEM) why = sf_strerror(nullptr);
-        else why = std::string("not a sound file libsndfile can read (") + sf_strerror(nullptr) + ")";
-        return false;
+    static long pull(void *ctx, int16_t *out, size_t max) {
+        Feed &f = *static_cast<Feed *>(ctx);
+        const long n = f.stream->read(out, max);
+        if (n > 0) f.samples += static_cast<size_t>(n);
+        return n;
     }
-    char log[4096] = {};
-    sf_command(sf, SFC_GET_LOG_INFO, log, sizeof log);
-    if (info.frames <= 0 || info.channels <= 0 || info.samplerate <= 0) {
-        sf_close(sf);
-        return why = "no samples (empty sound file)", false;
-    }
-
-    std::vector<float> mono;
-    std::vector<float> chunk(static_cast<size_t>(kReadChunk) * info.channels);
-    sf_count_t got;
-    while ((got = sf_readf_float(sf, chunk.data(), kReadChunk)) > 0) {
-        for (sf_count_t f = 0; f < got; ++f) {
-            double sum = 0;
-            for (int c = 0; c < info.channels; ++c) sum += chunk[f * info.channels + c];
-            mono.push_back(static_cast<float>(sum / info.channels));
-        }
-    }
-    const int read_err = sf_error(sf);
-    sf_close(sf);
-    if (read_err != SF_ERR_NO_ERROR) return why = std::string("read error: ") + sf_error_number(read_err), false;
-    if (static_cast<sf_count_t>(mono.size()) < info.frames || data_chunk_short(log)) {
-        char buf[160];
-        std::snprintf(buf, sizeof buf, "truncated (the header announces more sound than the file holds; %zu samples readable)",
-                      mono.size());
-        return why = buf, false;
-    }
-    if (mono.empty()) return why = "no samples (empty sound file)", false;
-
-    std::vector<float> out;
-    if (info.samplerate == FE_SAMPLE_RATE) {
-        out.swap(mono);
-    } else {
-        const double ratio = static_cast<double>(FE_SAMPLE_RATE) / info.samplerate;
-        out.resize(static_cast<size_t>(std::ceil(mono.size() * ratio)) + 16);
-        SRC_DATA d{};
-        d.data_in = mono.data();
-        d.input_frames = static_cast<long>(mono.size());
-        d.data_out = out.data();
-        d.output_frames = static_cast<long>(out.size());
-        d.src_ratio = ratio;
-        const int rc = src_simple(&d, SRC_SINC_BEST_QUALITY, 1);
-        if (rc != 0) return why = std::string("cannot resample: ") + src_strerror(rc), false;
-        out.resize(static_cast<size_t>(d.output_frames_gen));
-        if (out.empty()) return why = "too short to resample", false;
-    }
-    samples.resize(out.size());
-    src_float_to_short_array(out.data(), samples.data(), static_cast<int>(out.size()));
-    return true;
-}
+};
 
 struct FeatureCtx {
     const char *file;
     const Options *opt;
-    size_t frames_in_file;
+    const Feed *feed;
     int quiet_words = 0;         // words the sensitivity held back (the core's report)
     float quiet_needed_db = REC_SNR_MAX;  // the least sensitivity one of them needed
 };
@@ -204,7 +141,11 @@ void watch_frame(void *ctx, const RecFrameInfo *f) {
         c.quiet_words = quiet.words;
         c.quiet_needed_db = std::min(c.quiet_needed_db, quiet.needed_db);
     }
-    if (f->frame < 0 || static_cast<size_t>(f->frame) >= c.frames_in_file) return;
+    // A frame is seen only once its block has been read, so a frame that
+    // holds any of the file is within what the stream has served by now;
+    // the second of silence after the file is not part of it.
+    const size_t frames_in_file = (c.feed->samples + FE_FRAME_LEN - 1) / FE_FRAME_LEN;
+    if (f->frame < 0 || static_cast<size_t>(f->frame) >= frames_in_file) return;
     if (!c.opt->features) return;
     const double t = f->frame * kFrameSeconds;
     if (c.opt->json) {
@@ -256,16 +197,17 @@ void warn_too_quiet(const FeatureCtx &c, float snr) {
                  -snr, one ? "it" : "them");
 }
 
-// Runs one file's samples through a recogniser instance.
-bool recognise(const char *file, const std::vector<int16_t> &samples, const Options &opt, std::string &why) {
-    memdrv_set_source(samples.data(), samples.size());
+// Runs one open file's sound through a recogniser instance.
+bool recognise(const char *file, SoundStream &stream, const Options &opt, std::string &why) {
+    Feed feed{&stream};
+    memdrv_set_pull(Feed::pull, &feed);
     const int inst = rec_init(MEMDRV_DRIVER, "");
     if (inst < 0) {
-        memdrv_set_source(nullptr, 0);
+        memdrv_set_pull(nullptr, nullptr);
         return why = "recogniser failed to start (code " + std::to_string(inst) + ")", false;
     }
     if (opt.snr_set) rec_set_snr(inst, opt.snr);
-    FeatureCtx ctx{file, &opt, (samples.size() + FE_FRAME_LEN - 1) / FE_FRAME_LEN};
+    FeatureCtx ctx{file, &opt, &feed};
     rec_set_frame_hook(watch_frame, &ctx);
     bool ok = rec_start(inst, 0) == 0;
     int rc = 0;
@@ -280,6 +222,7 @@ bool recognise(const char *file, const std::vector<int16_t> &samples, const Opti
     rec_stop(inst);
     rec_free(inst);
     if (!ok) return why = "recogniser failed to start capture", false;
+    if (rc == -6 && !stream.error().empty()) return why = stream.error(), false;
     if (rc != -4) return why = "recogniser stopped with code " + std::to_string(rc), false;
     return true;
 }
@@ -329,7 +272,7 @@ int main(int argc, char **argv) {
         } else if (!std::strcmp(a, "--")) {
             options_done = true;
         } else if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
-            std::fputs(kUsage, stdout);
+            print_usage(stdout);
             return 0;
         } else if (!std::strcmp(a, "--json")) {
             opt.json = true;
@@ -365,7 +308,8 @@ int main(int argc, char **argv) {
         return kExitFailed;
     }
     if (files.empty()) {
-        std::fprintf(stderr, "%s: no files given\n%s", kProg, kUsage);
+        std::fprintf(stderr, "%s: no files given\n", kProg);
+        print_usage(stderr);
         return kExitFailed;
     }
 
@@ -375,14 +319,18 @@ int main(int argc, char **argv) {
         return kExitFailed;
     }
     bool all_ok = true;
-    std::vector<int16_t> samples;
+    SoundStream stream;
     for (const char *file : files) {
         why.clear();
-        if (!load(file, samples, why) || !recognise(file, samples, opt, why)) {
+        bool ok = stream.open(file);
+        if (!ok) why = stream.error();
+        else ok = recognise(file, stream, opt, why);
+        if (!ok) {
             std::fflush(stdout);
             fail(file, why);
             all_ok = false;
         }
+        stream.close();
     }
     std::fflush(stdout);
     if (opt.nets)
