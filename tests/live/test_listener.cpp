@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <mutex>
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -349,6 +351,48 @@ TEST_F(ListenerTest, HelpWordArrivesAsHelpToggle) {
     HearOneWord(log_, 20);  // "segítség"
     EXPECT_EQ(log_.Count(kHelpToggleEvent), 1);
     EXPECT_EQ(log_.Count(kWordEvent), 0);
+}
+
+// Voice tuning: while a take sink is set, the sink gets every block of the
+// audio and the utterance, and the game gets no word.
+TEST_F(ListenerTest, TakeSinkGetsTheAudioAndTheUtteranceInsteadOfTheGame) {
+    struct Takes : TakeSink {
+        std::mutex lock;
+        std::vector<int16_t> audio;
+        int64_t next_frame = 0;
+        bool contiguous = true;
+        std::vector<std::vector<int64_t>> utterances;
+        void OnAudio(const int16_t *samples, int count, int64_t first_frame) override {
+            std::lock_guard<std::mutex> g(lock);
+            contiguous = contiguous && first_frame == next_frame;
+            next_frame = first_frame + count / FE_FRAME_LEN;
+            audio.insert(audio.end(), samples, samples + count);
+        }
+        void OnUtterance(int result, int64_t first, int64_t last) override {
+            std::lock_guard<std::mutex> g(lock);
+            utterances.push_back({result, first, last});
+        }
+    } takes;
+    const std::vector<float> n0 = testutil::middle_loud_net0(), n1 = testutil::constant_net1(16);
+    ASSERT_EQ(nn_install_image(0, n0.data(), n0.size()), 0);
+    ASSERT_EQ(nn_install_image(1, n1.data(), n1.size()), 0);
+    const std::vector<int16_t> sound = testutil::burst(300, 100, 160, 30000);
+    memdrv_set_source(sound.data(), sound.size());
+    auto *l = new Listener(kEvents, MEMDRV_DRIVER);
+    l->SetWordSink(&log_, DeliverWord);
+    l->SetTakeSink(&takes);
+    l->Start();
+    ASSERT_TRUE(PumpUntil([&] { return log_.Count(kListenEndedEvent) == 1; }, 5000));
+    l->SetTakeSink(nullptr);
+    l->SetAnnounceEnd(false);
+    EndListening(l);
+    Pump(0);
+    EXPECT_EQ(log_.Count(kWordEvent), 0) << "a take is not a move in the game";
+    ASSERT_EQ(takes.utterances.size(), 1u);
+    EXPECT_EQ(takes.utterances[0], (std::vector<int64_t>{16, 100, 160}));
+    EXPECT_TRUE(takes.contiguous);
+    ASSERT_GE(takes.audio.size(), sound.size());
+    EXPECT_TRUE(std::equal(sound.begin(), sound.end(), takes.audio.begin())) << "the audio as captured";
 }
 
 TEST(ListenerNoServer, StartStaysPendingWithoutPostingStarted) {
