@@ -90,9 +90,11 @@ public:
     void Start();   // state 1: 2, and the thread opens capture
     void Stop();    // states 2, 3: stop capture, state 1; posts nothing
 
-    int Level() const;                 // 0..100, -1 without a recogniser
-    float Sensitivity() const;         // dB, -1.0 without a recogniser
-    int SetSensitivity(float db);      // 0; -1 outside 0 < db <= 70; -2 without a recogniser
+    // Without a recogniser each gives its rec_* call's code for a free slot.
+    int Level() const;             // 0..100; REC_LEVEL_SLOT_FREE
+    float Sensitivity() const;     // dB; REC_GET_SNR_SLOT_FREE (-1.0)
+    int SetSensitivity(float db);  // 0; REC_SET_SNR_OUT_OF_RANGE (outside 0 < db <= 70);
+                                   // REC_SET_SNR_SLOT_FREE
     // Speech the sensitivity held back (rec_quiet); false without a recogniser.
     bool HeldBack(RecQuiet *out) const;
 
