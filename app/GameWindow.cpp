@@ -23,6 +23,7 @@
 #include "KeyMap.h"
 #include "Mixer.h"
 #include "PromptPlayer.h"
+#include "Prompts.h"
 #include "Settings.h"
 #include "TipWindow.h"
 #include "TitlePanel.h"
@@ -258,7 +259,7 @@ void GameWindow::CheckHeldBackSpeech() {
         quietHint_.Update(quiet.words, quiet.needed_db, listener_->Sensitivity(), SteadyMs());
     if (hint.empty()) return;
     dialogue_->ShowNotice(hint);
-    PlayOnce("m_tessek.wav");
+    PlayOnce(prompt::kPardon);
     WriteStateDump();
 }
 
