@@ -236,7 +236,7 @@ void GameWindow::StopListening() {
 
 void GameWindow::ChangeSensitivity(int steps) {
     if (!listener_ || !dialogue_) return;
-    listener_->SetSensitivity(listener_->Sensitivity() + steps * kSensitivityStepDb);
+    listener_->SetSensitivity(listener_->Sensitivity() + steps * REC_SNR_STEP);
     dialogue_->ShowNotice(SensitivityText(listener_->Sensitivity()));
 }
 
@@ -311,7 +311,7 @@ void GameWindow::LoadSettings() {
     wxSize helpSize(StoredInt(store, "HelpSizeX", kHelpWidth), StoredInt(store, "HelpSizeY", kHelpHeight));
     help_->SetSize(FittedOnDisplay(helpPos, helpSize, wxSize(kHelpMinWidth, kHelpMinHeight)));
 
-    sensitivity_ = static_cast<float>(store.ReadLong("SNR", kDefaultSensitivity));
+    sensitivity_ = static_cast<float>(store.ReadLong("SNR", static_cast<long>(REC_SNR_DEFAULT)));
 
     if (!store.ReadBool("Sugo", false)) ToggleHelp();
 }

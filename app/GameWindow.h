@@ -37,6 +37,7 @@
 #include "Dialogue.h"
 #include "LevelMeter.h"
 #include "QuietHint.h"
+#include "speech/sensitivity.h"
 
 class HelpWindow;
 class Listener;
@@ -59,7 +60,6 @@ public:
     // the display it opens on.
     static constexpr int kHelpMinWidth = 200;
     static constexpr int kHelpMinHeight = 150;
-    static constexpr long kDefaultSensitivity = 30;
 
     GameWindow(wxWindow *parent, const wxString &title, int x, int y, int width, int height);
     ~GameWindow() override;
@@ -141,7 +141,7 @@ private:
     TipWindow *tip_ = nullptr;
     Listener *listener_ = nullptr;
     std::atomic<int> listeningState_{kStopped};
-    float sensitivity_ = kDefaultSensitivity;
+    float sensitivity_ = REC_SNR_DEFAULT;
     LevelMeter meter_;
     HelpWindow *help_ = nullptr;
     std::unique_ptr<Dialogue> dialogue_;

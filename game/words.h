@@ -87,6 +87,3 @@ inline constexpr WordCode ClassToWord(int cls) {
 }
 
 inline constexpr bool IsHelpClass(int cls) { return cls == 19 || cls == 20; }
-
-// Sensitivity step of the arrow and keypad plus/minus keys, in dB.
-constexpr float kSensitivityStepDb = 5.0f;
