@@ -308,7 +308,8 @@ void GameWindow::LoadSettings() {
     wxPoint helpPos(StoredInt(store, "HelpPosX", helpDefault.x), StoredInt(store, "HelpPosY", helpDefault.y));
     if (!OnSomeDisplay(helpPos)) helpPos = helpDefault;
     help_->Move(helpPos);
-    wxSize helpSize(StoredInt(store, "HelpSizeX", kHelpWidth), StoredInt(store, "HelpSizeY", kHelpHeight));
+    wxSize helpSize(StoredInt(store, "HelpSizeX", HelpWindow::kDefaultWidth),
+                    StoredInt(store, "HelpSizeY", HelpWindow::kDefaultHeight));
     help_->SetSize(FittedOnDisplay(helpPos, helpSize, wxSize(kHelpMinWidth, kHelpMinHeight)));
 
     sensitivity_ = static_cast<float>(store.ReadLong("SNR", static_cast<long>(REC_SNR_DEFAULT)));

@@ -54,10 +54,9 @@ public:
 
     static constexpr const char *kTitle = "Tarkabab 1.5";
     static constexpr int kHelpOffsetX = 230;  // help window opens this far right of the game
-    static constexpr int kHelpWidth = 430;
-    static constexpr int kHelpHeight = 440;
     // A stored help window size is kept between these and the work area of
-    // the display it opens on.
+    // the display it opens on (a first run: HelpWindow::kDefaultWidth x
+    // kDefaultHeight).
     static constexpr int kHelpMinWidth = 200;
     static constexpr int kHelpMinHeight = 150;
 
