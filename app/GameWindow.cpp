@@ -23,6 +23,7 @@
 #include "KeyMap.h"
 #include "Mixer.h"
 #include "PromptPlayer.h"
+#include "Prompts.h"
 #include "Settings.h"
 #include "TipWindow.h"
 #include "TitlePanel.h"
@@ -235,7 +236,7 @@ void GameWindow::StopListening() {
 
 void GameWindow::ChangeSensitivity(int steps) {
     if (!listener_ || !dialogue_) return;
-    listener_->SetSensitivity(listener_->Sensitivity() + steps * kSensitivityStepDb);
+    listener_->SetSensitivity(listener_->Sensitivity() + steps * REC_SNR_STEP);
     dialogue_->ShowNotice(SensitivityText(listener_->Sensitivity()));
 }
 
@@ -258,7 +259,7 @@ void GameWindow::CheckHeldBackSpeech() {
         quietHint_.Update(quiet.words, quiet.needed_db, listener_->Sensitivity(), SteadyMs());
     if (hint.empty()) return;
     dialogue_->ShowNotice(hint);
-    PlayOnce("m_tessek.wav");
+    PlayOnce(prompt::kPardon);
     WriteStateDump();
 }
 
@@ -307,10 +308,11 @@ void GameWindow::LoadSettings() {
     wxPoint helpPos(StoredInt(store, "HelpPosX", helpDefault.x), StoredInt(store, "HelpPosY", helpDefault.y));
     if (!OnSomeDisplay(helpPos)) helpPos = helpDefault;
     help_->Move(helpPos);
-    wxSize helpSize(StoredInt(store, "HelpSizeX", kHelpWidth), StoredInt(store, "HelpSizeY", kHelpHeight));
+    wxSize helpSize(StoredInt(store, "HelpSizeX", HelpWindow::kDefaultWidth),
+                    StoredInt(store, "HelpSizeY", HelpWindow::kDefaultHeight));
     help_->SetSize(FittedOnDisplay(helpPos, helpSize, wxSize(kHelpMinWidth, kHelpMinHeight)));
 
-    sensitivity_ = static_cast<float>(store.ReadLong("SNR", kDefaultSensitivity));
+    sensitivity_ = static_cast<float>(store.ReadLong("SNR", static_cast<long>(REC_SNR_DEFAULT)));
 
     if (!store.ReadBool("Sugo", false)) ToggleHelp();
 }

@@ -37,6 +37,7 @@
 #include "Dialogue.h"
 #include "LevelMeter.h"
 #include "QuietHint.h"
+#include "speech/sensitivity.h"
 
 class HelpWindow;
 class Listener;
@@ -53,13 +54,11 @@ public:
 
     static constexpr const char *kTitle = "Tarkabab 1.5";
     static constexpr int kHelpOffsetX = 230;  // help window opens this far right of the game
-    static constexpr int kHelpWidth = 430;
-    static constexpr int kHelpHeight = 440;
     // A stored help window size is kept between these and the work area of
-    // the display it opens on.
+    // the display it opens on (a first run: HelpWindow::kDefaultWidth x
+    // kDefaultHeight).
     static constexpr int kHelpMinWidth = 200;
     static constexpr int kHelpMinHeight = 150;
-    static constexpr long kDefaultSensitivity = 30;
 
     GameWindow(wxWindow *parent, const wxString &title, int x, int y, int width, int height);
     ~GameWindow() override;
@@ -141,7 +140,7 @@ private:
     TipWindow *tip_ = nullptr;
     Listener *listener_ = nullptr;
     std::atomic<int> listeningState_{kStopped};
-    float sensitivity_ = kDefaultSensitivity;
+    float sensitivity_ = REC_SNR_DEFAULT;
     LevelMeter meter_;
     HelpWindow *help_ = nullptr;
     std::unique_ptr<Dialogue> dialogue_;

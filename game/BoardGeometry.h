@@ -7,12 +7,14 @@
 // palette column at x 180.
 #pragma once
 
+#include "GameShape.h"
+
 struct BoardGeometry {
     int cell = 32;      // S: ball cell
     int half = 16;      // H: peg cell
     int margin = 10;    // M: groove width
-    int positions = 4;  // P
-    int rows = 11;      // R
+    int positions = kGamePositions;  // P
+    int rows = kGameRows;            // R
 
     int PegColumns() const { return positions - positions / 2; }        // K
     int FirstRowTop() const { return 2 * margin + cell; }                // Y0

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "GameShape.h"
+#include "Prompts.h"
 #include "words.h"
 
 namespace tip {
@@ -25,17 +27,12 @@ const char *const kOptionsWithoutCancel =
 }  // namespace tip
 
 namespace {
-constexpr int kRows = 11;
-constexpr int kColours = 8;
-constexpr int kPositions = 4;
 constexpr int kBlackPeg = 2;
 constexpr int kWhitePeg = 1;
 constexpr int kBlackBallValue = 4;  // "c_4.wav" names a black peg
 constexpr int kWhiteBallValue = 2;  // "c_2.wav" names a white peg
 
 int RuntimeRand() { return std::rand() & GameModel::kRandMax; }
-
-std::string ColourPrompt(int value) { return "c_" + std::to_string(value) + ".wav"; }
 }  // namespace
 
 Dialogue::Dialogue(DialogueView &view, const BoardGeometry &geometry, GameModel::RandomFn random,
@@ -45,7 +42,7 @@ Dialogue::Dialogue(DialogueView &view, const BoardGeometry &geometry, GameModel:
 
 void Dialogue::StartGame() {
     model_.reset();
-    model_ = std::make_unique<GameModel>(kRows, kColours, kPositions, codeRandom_);
+    model_ = std::make_unique<GameModel>(kGameRows, kGameColours, kGamePositions, codeRandom_);
     geometry_.positions = model_->Positions();
     geometry_.rows = model_->RowCount();
     view_.RedrawBoard();
@@ -53,8 +50,8 @@ void Dialogue::StartGame() {
     state_ = kPlaying;
     revealed_ = false;
     view_.StartMeterTimer();
-    view_.Play("m_szia.wav");
-    view_.Play("m_kezd.wav");
+    view_.Play(prompt::kHello);
+    view_.Play(prompt::kStart);
     Message(tip::kGreeting);
 }
 
@@ -104,10 +101,10 @@ void Dialogue::PlayWithChance(const char *name) {
     if (r / GameModel::kRandMax * 100.0 <= kChancePercent) view_.Play(name);
 }
 
-void Dialogue::PlayColour(int value) { view_.Play(ColourPrompt(value)); }
+void Dialogue::PlayColour(int value) { view_.Play(prompt::ColourPrompt(value)); }
 
 void Dialogue::RevealSecret() {
-    view_.Play("m_megfejtes.wav");
+    view_.Play(prompt::kSolution);
     for (int i = 0; i < model_->Positions(); ++i) {
         view_.DrawSecretBall(i, model_->GetSecret(i));
         PlayColour(model_->GetSecret(i));
@@ -119,7 +116,7 @@ void Dialogue::NewCodeAndGreet() {
     entry_ = model_->NewCode();
     revealed_ = false;
     Message(tip::kStart);
-    view_.Play("m_kezd.wav");
+    view_.Play(prompt::kStart);
     view_.RedrawBoard();
 }
 
@@ -128,7 +125,7 @@ void Dialogue::OnWord(int code) {
     if (code == kWordUnrecognised) {
         ++pardons_;
         Addition(tip::kPardon);
-        view_.PlayOnce("m_tessek.wav");
+        view_.PlayOnce(prompt::kPardon);
         return;
     }
     switch (state_) {
@@ -137,7 +134,7 @@ void Dialogue::OnWord(int code) {
             NewCodeAndGreet();
             state_ = kPlaying;
         } else {
-            OnQuestion(code, tip::kNewGameQuestion, "q_uj.wav");
+            OnQuestion(code, tip::kNewGameQuestion, prompt::kAskNewGame);
         }
         return;
     case kConfirmReveal:
@@ -148,16 +145,16 @@ void Dialogue::OnWord(int code) {
             state_ = kPlaying;
             Message(tip::kSolution);
         } else {
-            OnQuestion(code, tip::kRevealQuestion, "q_szabad.wav");
+            OnQuestion(code, tip::kRevealQuestion, prompt::kAskReveal);
         }
         return;
     case kConfirmQuit:
         if (code == kWordYes) {
             Options("");
-            view_.Play("m_szia.wav");
+            view_.Play(prompt::kHello);
             view_.CloseWindow();
         } else {
-            OnQuestion(code, tip::kQuitQuestion, "q_kilep.wav");
+            OnQuestion(code, tip::kQuitQuestion, prompt::kAskQuit);
         }
         return;
     default:
@@ -181,7 +178,7 @@ void Dialogue::OnQuestion(int code, const char *question, const char *prompt) {
     if (code == kWordNo) {
         state_ = kPlaying;
         Options("");
-        view_.Play("m_nem.wav");
+        view_.Play(prompt::kNo);
         return;
     }
     Ask(question, prompt, state_);
@@ -191,7 +188,7 @@ void Dialogue::OnOver(int code) {
     if (code == kWordNewGame) {
         NewCodeAndGreet();
     } else if (code == kWordQuit) {
-        Ask(tip::kQuitQuestion, "q_kilep.wav", kConfirmQuit);
+        Ask(tip::kQuitQuestion, prompt::kAskQuit, kConfirmQuit);
     } else {
         Options(tip::kOptionsOver);
     }
@@ -201,7 +198,7 @@ void Dialogue::OnPlaying(int code) {
     const int positions = model_->Positions();
     switch (code) {
     case kWordQuit:
-        Ask(tip::kQuitQuestion, "q_kilep.wav", kConfirmQuit);
+        Ask(tip::kQuitQuestion, prompt::kAskQuit, kConfirmQuit);
         return;
     case kWordCancel:
         if (entry_ > 0) {
@@ -209,16 +206,16 @@ void Dialogue::OnPlaying(int code) {
             model_->SetColour(entry_, 0);
             view_.DrawBall(model_->CurrentRow(), entry_, model_->GetColour(entry_));
             Options("");
-            view_.Play("m_megsem.wav");
+            view_.Play(prompt::kCancelled);
         } else {
-            view_.Play("m_nincstobb.wav");
+            view_.Play(prompt::kNoMore);
         }
         return;
     case kWordNewGame:
-        Ask(tip::kNewGameQuestion, "q_uj.wav", kConfirmNewGame);
+        Ask(tip::kNewGameQuestion, prompt::kAskNewGame, kConfirmNewGame);
         return;
     case kWordReveal:
-        Ask(tip::kRevealQuestion, "q_szabad.wav", kConfirmReveal);
+        Ask(tip::kRevealQuestion, prompt::kAskReveal, kConfirmReveal);
         return;
     default:
         break;
@@ -238,7 +235,7 @@ void Dialogue::OnPlaying(int code) {
         EvaluateRow();
     } else {
         Options(tip::kOptionsRowFull);
-        view_.Play("m_nincstobb.wav");
+        view_.Play(prompt::kNoMore);
     }
 }
 
@@ -260,9 +257,9 @@ void Dialogue::EvaluateRow() {
         view_.DrawPeg(row, i, peg);
     }
     if (!announced) {
-        PlayWithChance("l3.wav");
-        view_.Play("m_nemtalalt.wav");
-        PlayWithChance("l2.wav");
+        PlayWithChance(prompt::kWell);
+        view_.Play(prompt::kMissed);
+        PlayWithChance(prompt::kLetsSee);
     }
     if (entry_ == kEntryWon || entry_ == kEntryOver)
         RevealSecret();

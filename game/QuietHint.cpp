@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-#include "words.h"
+#include "speech/sensitivity.h"
 
 namespace {
-
-constexpr float kMaxSensitivityDb = 70.0f;
 
 // "egyszer", "kétszer", ...: how many times, as the hint says it.
 constexpr const char *kTimes[] = {
@@ -18,8 +16,8 @@ constexpr int kMostTimes = sizeof kTimes / sizeof kTimes[0];
 
 int QuietHint::UpPresses(float needed_db, float sensitivity_db) {
     const float wanted = needed_db + kSpareDb - sensitivity_db;
-    int presses = wanted > 0.0f ? static_cast<int>(std::ceil(wanted / kSensitivityStepDb)) : 1;
-    const int room = static_cast<int>((kMaxSensitivityDb - sensitivity_db) / kSensitivityStepDb);
+    int presses = wanted > 0.0f ? static_cast<int>(std::ceil(wanted / REC_SNR_STEP)) : 1;
+    const int room = static_cast<int>((REC_SNR_MAX - sensitivity_db) / REC_SNR_STEP);
     if (presses > room) presses = room;
     return presses < 1 ? 1 : presses;
 }

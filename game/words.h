@@ -79,13 +79,11 @@ constexpr int kClassHelpFirst = 19;  // 19 and 20 toggle the help window
 // The WordCode of a recogniser class; classes 19 and 20 (help) and anything
 // outside 1..18 give kWordUnrecognised, callers test IsHelpClass first.
 inline constexpr WordCode ClassToWord(int cls) {
-    constexpr WordCode kCommandOfClass[] = {0, -3, -2, -1, -4, -6, -5};  // classes 12..18
+    constexpr WordCode kCommandOfClass[] = {kWordCancel,   kWordQuit, kWordReveal, kWordNewGame,
+                                            kWordEvaluate, kWordYes,  kWordNo};  // classes 12..18
     if (cls >= 1 && cls <= 11) return cls;
     if (cls >= 12 && cls <= 18) return kCommandOfClass[cls - 12];
     return kWordUnrecognised;
 }
 
 inline constexpr bool IsHelpClass(int cls) { return cls == 19 || cls == 20; }
-
-// Sensitivity step of the arrow and keypad plus/minus keys, in dB.
-constexpr float kSensitivityStepDb = 5.0f;

@@ -10,13 +10,6 @@ namespace {
 constexpr int kListenPriority = 100;   // highest band: reading must keep pace with capture
 constexpr int kNoBudget = 0;           // rec_start: listen without a time limit
 
-// rec_listen results the thread reacts to (rec.h).
-constexpr int kListenTooLong = -2;
-constexpr int kListenStopped = -7;
-constexpr int kListenNoInstance = -5;
-constexpr int kListenReadFailed = -6;
-constexpr int kListenShortRead = -4;
-
 }  // namespace
 
 Listener::Listener(const ListenerEvents &events, int driver)
@@ -126,11 +119,15 @@ void Listener::Stop() {
     }
 }
 
-int Listener::Level() const { return instance_ < 0 ? -1 : rec_level(instance_); }
+int Listener::Level() const { return instance_ < 0 ? REC_LEVEL_SLOT_FREE : rec_level(instance_); }
 
-float Listener::Sensitivity() const { return instance_ < 0 ? -1.0f : rec_get_snr(instance_); }
+float Listener::Sensitivity() const {
+    return instance_ < 0 ? REC_GET_SNR_SLOT_FREE : rec_get_snr(instance_);
+}
 
-int Listener::SetSensitivity(float db) { return instance_ < 0 ? -2 : rec_set_snr(instance_, db); }
+int Listener::SetSensitivity(float db) {
+    return instance_ < 0 ? REC_SET_SNR_SLOT_FREE : rec_set_snr(instance_, db);
+}
 
 bool Listener::HeldBack(RecQuiet *out) const { return instance_ >= 0 && rec_quiet(instance_, out) == 0; }
 
@@ -164,14 +161,14 @@ wxThread::ExitCode Listener::Entry() {
         }
         const int r = rec_listen(instance_);
         if (TestDestroy()) break;  // a word heard while cancelling is dropped
-        if (r >= 0 || r == kListenTooLong) {
+        if (r >= 0 || r == REC_LISTEN_TOO_LONG) {
             Deliver(r);
             continue;
         }
-        if (r == kListenStopped || r == kListenNoInstance) {
+        if (r == REC_LISTEN_STOPPED || r == REC_LISTEN_NO_INSTANCE) {
             // Stopped by the owner: the state says what to do next.
             capturing = false;
-        } else if (r == kListenReadFailed || r == kListenShortRead) {
+        } else if (r == REC_LISTEN_READ_FAILED || r == REC_LISTEN_SHORT_READ) {
             // Capture died under us: say so, then reopen it as at start-up.
             rec_stop(instance_);
             capturing = false;

@@ -81,9 +81,9 @@ public:
     // absolute frame number (12.8 ms frames since capture started) of its
     // first sample. A new capture (after a restart) starts again at 0.
     virtual void OnAudio(const int16_t *samples, int count, int64_t first_frame) = 0;
-    // An utterance: result is its class (0..20) or REC_LISTEN_TOO_LONG
-    // style -2 for one that outlasted the frame ring; first and last are
-    // its absolute frames.
+    // An utterance: result is its class (0..20), or REC_LISTEN_TOO_LONG for
+    // one that outlasted the frame ring; first and last are its absolute
+    // frames.
     virtual void OnUtterance(int result, int64_t first_frame, int64_t last_frame) = 0;
 };
 
@@ -109,9 +109,11 @@ public:
     void Start();   // state 1: 2, and the thread opens capture
     void Stop();    // states 2, 3: stop capture, state 1; posts nothing
 
-    int Level() const;                 // 0..100, -1 without a recogniser
-    float Sensitivity() const;         // dB, -1.0 without a recogniser
-    int SetSensitivity(float db);      // 0; -1 outside 0 < db <= 70; -2 without a recogniser
+    // Without a recogniser each gives its rec_* call's code for a free slot.
+    int Level() const;             // 0..100; REC_LEVEL_SLOT_FREE
+    float Sensitivity() const;     // dB; REC_GET_SNR_SLOT_FREE (-1.0)
+    int SetSensitivity(float db);  // 0; REC_SET_SNR_OUT_OF_RANGE (outside 0 < db <= 70);
+                                   // REC_SET_SNR_SLOT_FREE
     // Speech the sensitivity held back (rec_quiet); false without a recogniser.
     bool HeldBack(RecQuiet *out) const;
     // Sends what the recogniser hears to sink instead of the word callback;

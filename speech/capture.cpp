@@ -216,9 +216,9 @@ bool is_producing(CaptureStream *s) {
 }  // namespace
 
 int cap_open(void **handle, unsigned, int rate, const char *) {
-    if (!handle) return -20;
+    if (!handle) return SND_OPEN_FAILED;
     auto *s = new (std::nothrow) CaptureStream;
-    if (!s) return -20;
+    if (!s) return SND_OPEN_FAILED;
     s->rate = rate;
     *handle = s;
     return 0;
@@ -226,11 +226,11 @@ int cap_open(void **handle, unsigned, int rate, const char *) {
 
 int cap_start(void *handle) {
     auto *s = static_cast<CaptureStream *>(handle);
-    if (!s) return -1;
+    if (!s) return SND_START_FAILED;
     // Starting a running stream reconnects it with fresh fragments.
     close_devices(s);
     reset_fragments(s);
-    return open_devices(s) ? 0 : -1;
+    return open_devices(s) ? 0 : SND_START_FAILED;
 }
 
 int cap_stop(void *handle) {
@@ -248,7 +248,7 @@ int cap_stop(void *handle) {
 
 int cap_read(void *handle, void *buffer, int length) {
     auto *s = static_cast<CaptureStream *>(handle);
-    if (!s) return -1;
+    if (!s) return SND_READ_FAILED;
     if (!buffer || length <= 0) return 0;
     auto *out = static_cast<unsigned char *>(buffer);
     int copied = 0;
@@ -287,7 +287,7 @@ int cap_read(void *handle, void *buffer, int length) {
 
 int cap_close(void *handle) {
     auto *s = static_cast<CaptureStream *>(handle);
-    if (!s) return -1;
+    if (!s) return SND_CLOSE_HANDLE_FREE;
     s->last_error = is_producing(s) ? wxSOUND_NOERR : wxSOUND_NOTRUNNING;
     close_devices(s);
     {
@@ -302,9 +302,9 @@ int cap_close(void *handle) {
 
 int cap_when(void *handle, int64_t *first_sample_us) {
     auto *s = static_cast<CaptureStream *>(handle);
-    if (!s || !first_sample_us) return -1;
+    if (!s || !first_sample_us) return SND_WHEN_UNKNOWN;
     std::lock_guard<std::mutex> g(s->lock);
-    if (s->read_stamp_us < 0) return -1;
+    if (s->read_stamp_us < 0) return SND_WHEN_UNKNOWN;
     *first_sample_us = s->read_stamp_us;
     return 0;
 }

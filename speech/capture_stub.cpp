@@ -3,11 +3,11 @@
 // driver 1 simply never hears anything.
 #include "capture.h"
 
-int cap_open(void **, unsigned, int, const char *) { return -20; }
-int cap_close(void *handle) { return handle ? 0 : -1; }
-int cap_start(void *) { return -1; }
+int cap_open(void **, unsigned, int, const char *) { return SND_OPEN_FAILED; }
+int cap_close(void *handle) { return handle ? 0 : SND_CLOSE_HANDLE_FREE; }
+int cap_start(void *) { return SND_START_FAILED; }
 int cap_stop(void *) { return 0; }
-int cap_read(void *, void *, int) { return -1; }
-int cap_when(void *, int64_t *) { return -1; }
+int cap_read(void *, void *, int) { return SND_READ_FAILED; }
+int cap_when(void *, int64_t *) { return SND_WHEN_UNKNOWN; }
 int cap_write(void *, const void *, int) { return 0; }
 int cap_control(void *, int) { return 0; }

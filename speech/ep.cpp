@@ -133,7 +133,7 @@ void track_held_back(RecInstance *r, const RecParams &p, int heard, int gated, f
 
 int rec_process_block(int instance, int16_t *block) {
     RecInstance *r = rec_instance(instance);
-    if (!r || r->device == 0) return -5;
+    if (!r || r->device == 0) return REC_BLOCK_NO_INSTANCE;
     const RecParams &p = rec_params;
     if (block_hook) block_hook(block_hook_ctx, instance, block, FE_BLOCK_SAMPLES, r->frames);
 
@@ -190,8 +190,8 @@ int rec_process_block(int instance, int16_t *block) {
         if (++r->history_index == p.peakHistoryFrames) r->history_index = 0;
     }
 
-    if (r->ep.word_end == -1) return -1;
-    if (r->ep.overflow) return -2;
+    if (r->ep.word_end == -1) return REC_BLOCK_MORE;
+    if (r->ep.overflow) return REC_BLOCK_TOO_LONG;
     ep_make_pattern(r->frame_ring, r->peak_ring, r->ep.word_start, r->ep.word_end, &p, r->word_pattern);
-    return 0;
+    return REC_BLOCK_WORD;
 }

@@ -40,6 +40,7 @@
 #include <cstdint>
 
 #include "fe.h"
+#include "sensitivity.h"
 
 // Process-wide recogniser parameters, set by every rec_init.
 struct RecParams {
@@ -68,8 +69,6 @@ enum {
 
 constexpr int64_t REC_FRAME_US = 12800;  // 256 samples at 20000 Hz
 
-constexpr float REC_SNR_DEFAULT = 30.0f;
-constexpr float REC_SNR_MAX = 70.0f;
 constexpr float REC_LEVEL_FLOOR = -0.5f;  // empty rings and windows
 constexpr float REC_WINDOW_CEIL = 0.5f;
 
@@ -130,9 +129,13 @@ struct RecInstance {
 // The instance record for numbers 1..3 (free or not); nullptr otherwise.
 RecInstance *rec_instance(int instance);
 
-// Feeds one block (modified in place: mean removal). 0 a word pattern is
-// ready; -1 no complete word yet; -2 the word outlasted the ring (no
-// pattern); -5 the slot is not in use.
+// Feeds one block (modified in place: mean removal) and says what came of it:
+enum {
+    REC_BLOCK_WORD = 0,          // a word pattern is ready in word_pattern
+    REC_BLOCK_MORE = -1,         // no complete word yet: feed the next block
+    REC_BLOCK_TOO_LONG = -2,     // the word outlasted the ring (no pattern)
+    REC_BLOCK_NO_INSTANCE = -5,  // the slot is not in use
+};
 int rec_process_block(int instance, int16_t *block);
 
 // Fills the rings and the level history as rec_start does (empty, -0.5),

@@ -52,21 +52,21 @@ void fe_free() {
 
 int fe_init(int n, int fs) {
     fe_free();
-    if (n < kMinLen || n > kMaxLen) return -7;
+    if (n < kMinLen || n > kMaxLen) return FE_INIT_BAD_LENGTH;
     const int log2n = static_cast<int>(std::log(static_cast<double>(n)) / std::log(2.0) + 0.5);
-    if (static_cast<int>(std::pow(2.0, log2n) + 0.5) != n) return -7;
+    if (static_cast<int>(std::pow(2.0, log2n) + 0.5) != n) return FE_INIT_BAD_LENGTH;
 
     const float r1 = static_cast<float>(static_cast<double>(n) * n * kRefAmplitude);
     const float ref = static_cast<float>(static_cast<double>(r1) * kRefFullScale);
 
-    if (!(fe.rev = new (std::nothrow) int[n])) return -1;
-    if (!(fe.swapped = new (std::nothrow) int[n])) return fe_free(), -2;
-    if (!(fe.window = new (std::nothrow) float[n])) return fe_free(), -3;
-    if (!(fe.re = new (std::nothrow) float[n + 1]())) return fe_free(), -4;
-    if (!(fe.cosv = new (std::nothrow) float[n]())) return fe_free(), -5;
-    if (!(fe.im = new (std::nothrow) float[n + 1]())) return fe_free(), -4;
-    if (!(fe.sinv = new (std::nothrow) float[n]())) return fe_free(), -5;
-    if (!(fe.band = new (std::nothrow) int[n / 2])) return fe_free(), -6;
+    if (!(fe.rev = new (std::nothrow) int[n])) return FE_INIT_REV_ALLOC;
+    if (!(fe.swapped = new (std::nothrow) int[n])) return fe_free(), FE_INIT_SWAP_ALLOC;
+    if (!(fe.window = new (std::nothrow) float[n])) return fe_free(), FE_INIT_WINDOW_ALLOC;
+    if (!(fe.re = new (std::nothrow) float[n + 1]())) return fe_free(), FE_INIT_WORK_ALLOC;
+    if (!(fe.cosv = new (std::nothrow) float[n]())) return fe_free(), FE_INIT_TRIG_ALLOC;
+    if (!(fe.im = new (std::nothrow) float[n + 1]())) return fe_free(), FE_INIT_WORK_ALLOC;
+    if (!(fe.sinv = new (std::nothrow) float[n]())) return fe_free(), FE_INIT_TRIG_ALLOC;
+    if (!(fe.band = new (std::nothrow) int[n / 2])) return fe_free(), FE_INIT_BAND_ALLOC;
 
     const float step = static_cast<float>(kTwoPi / n);
     for (int j = 0; j <= n / 2; ++j) {
@@ -106,7 +106,7 @@ int fe_init(int n, int fs) {
 
 int fe_frame(const int16_t **samples, float **record) {
     const int n = fe.n;
-    if (n == 0) return -1;
+    if (n == 0) return FE_FRAME_NO_TABLES;
     float *re = fe.re, *im = fe.im;
     const int16_t *x = *samples;
 
@@ -184,7 +184,7 @@ float fe_scale_record(float *record) {
 }
 
 int fe_band_of_bin(int bin) {
-    if (fe.n == 0 || bin < 0 || bin >= fe.n / 2) return -1;
+    if (fe.n == 0 || bin < 0 || bin >= fe.n / 2) return FE_BAND_NONE;
     return fe.band[bin];
 }
 

@@ -45,14 +45,22 @@ constexpr float FE_FEATURE_DB_SPAN = 70.0f;  // dB per 1.0 of feature value
 constexpr float FE_PEAK_FLOOR = -0.5f;     // frame peak never below this
 
 // Builds the process-wide tables for frame length n (a power of two) and
-// sample rate fs; any earlier tables are released first. Returns 0, or
-//   -1..-6 an allocation failed (rev table, swap marks, window, work array,
-//          trig table, band map), -7 n is not a power of two (or out of
-//          range 4..4096).
+// sample rate fs; any earlier tables are released first. Returns 0, or the
+// step that failed:
+enum {
+    FE_INIT_REV_ALLOC = -1,     // bit-reversal table allocation failed
+    FE_INIT_SWAP_ALLOC = -2,    // swap marks allocation failed
+    FE_INIT_WINDOW_ALLOC = -3,  // window allocation failed
+    FE_INIT_WORK_ALLOC = -4,    // a work array allocation failed
+    FE_INIT_TRIG_ALLOC = -5,    // a trigonometric table allocation failed
+    FE_INIT_BAND_ALLOC = -6,    // band map allocation failed
+    FE_INIT_BAD_LENGTH = -7,    // n is not a power of two (or outside 4..4096)
+};
 int fe_init(int n, int fs);
 
 // Analyses the frame at *samples, writes 21 floats at *record and advances
-// both pointers (by n samples and 21 floats). 0, or -1 before fe_init.
+// both pointers (by n samples and 21 floats). 0, or FE_FRAME_NO_TABLES.
+enum { FE_FRAME_NO_TABLES = -1 };  // before fe_init, or after a failed one
 int fe_frame(const int16_t **samples, float **record);
 
 // Releases the tables (safe to call twice).
@@ -72,5 +80,6 @@ float fe_remove_mean(int16_t *frame, int mean);
 float fe_scale_record(float *record);
 
 // Table access for checks and tools (valid after fe_init).
-int fe_band_of_bin(int bin);       // Bark band of FFT bin 0..n/2-1, or -1
+enum { FE_BAND_NONE = -1 };        // fe_band_of_bin: bin out of range, or no tables
+int fe_band_of_bin(int bin);       // Bark band of FFT bin 0..n/2-1, or FE_BAND_NONE
 float fe_power_reference();        // R = n*n*8191.5*32766, rounded to float

@@ -61,7 +61,7 @@ void memdrv_set_pull(MemdrvPull pull, void *ctx) {
 }
 
 int memdrv_open(void **handle, unsigned, int, const char *) {
-    if (!pending.pull) return -20;
+    if (!pending.pull) return SND_OPEN_FAILED;
     for (MemDevice &d : devices) {
         if (d.used) continue;
         d = MemDevice{true, pending, false, false, MEMDRV_TAIL_SAMPLES, 0, pending_start_us, -1};
@@ -71,22 +71,22 @@ int memdrv_open(void **handle, unsigned, int, const char *) {
         *handle = &d;
         return 0;
     }
-    return -20;
+    return SND_OPEN_FAILED;
 }
 
 int memdrv_close(void *handle) {
-    if (!handle) return -1;
+    if (!handle) return SND_CLOSE_HANDLE_FREE;
     static_cast<MemDevice *>(handle)->used = false;
     return 0;
 }
 
-int memdrv_start(void *handle) { return handle ? 0 : -1; }
+int memdrv_start(void *handle) { return handle ? 0 : SND_START_FAILED; }
 int memdrv_stop(void *) { return 0; }
 
 int memdrv_read(void *handle, void *buffer, int bytes) {
-    if (!handle || bytes < 0) return -1;
+    if (!handle || bytes < 0) return SND_READ_FAILED;
     MemDevice &d = *static_cast<MemDevice *>(handle);
-    if (d.failed) return -1;
+    if (d.failed) return SND_READ_FAILED;
     const std::size_t want = static_cast<std::size_t>(bytes) / sizeof(int16_t);
     if (d.start_us >= 0) d.last_read_us = d.start_us + static_cast<int64_t>(d.served) * kSampleUs;
     int16_t *out = static_cast<int16_t *>(buffer);
@@ -95,7 +95,7 @@ int memdrv_read(void *handle, void *buffer, int bytes) {
         const long n = d.source.pull(d.source.ctx, out + got, want - got);
         if (n < 0) {
             d.failed = true;
-            return -1;
+            return SND_READ_FAILED;
         }
         if (n == 0) d.data_ended = true;
         got += std::min(static_cast<std::size_t>(n), want - got);
@@ -111,9 +111,9 @@ int memdrv_read(void *handle, void *buffer, int bytes) {
 }
 
 int memdrv_when(void *handle, int64_t *first_sample_us) {
-    if (!handle || !first_sample_us) return -1;
+    if (!handle || !first_sample_us) return SND_WHEN_UNKNOWN;
     const MemDevice &d = *static_cast<MemDevice *>(handle);
-    if (d.last_read_us < 0) return -1;
+    if (d.last_read_us < 0) return SND_WHEN_UNKNOWN;
     *first_sample_us = d.last_read_us;
     return 0;
 }

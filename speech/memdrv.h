@@ -12,7 +12,7 @@
 //   then 1.0 s of digital silence, so that a word running to the end of the
 //   data still closes,
 //   then short reads (fewer bytes than asked, finally 0), on which
-//   rec_listen ends with -4.
+//   rec_listen ends with REC_LISTEN_SHORT_READ.
 //
 // Buffer: samples == nullptr withdraws a pending source; a count of 0
 // serves only the silence. The samples are not copied: keep them alive
@@ -22,10 +22,11 @@
 // takes to fill the read. pull writes up to max samples to out and returns
 // how many it wrote (1..max); 0 means the data has ended (pull is not
 // called again and the silence follows); a negative value means it failed:
-// that read and every later one return -1, on which rec_listen ends with -6.
+// that read and every later one return SND_READ_FAILED, on which rec_listen
+// ends with REC_LISTEN_READ_FAILED.
 // pull == nullptr withdraws a pending source. ctx must outlive the device.
 //
-// Opening driver 2 with no pending source fails with -20.
+// Opening driver 2 with no pending source fails with SND_OPEN_FAILED.
 //
 // memdrv_set_start_time(t) gives the next opened device a clock: its reads
 // then report (memdrv_when) that their first sample was captured at

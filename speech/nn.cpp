@@ -256,8 +256,8 @@ int nn_decide(const float *outputs, int count) {
 int nn_set_path(int path) {
     const bool simd = nn_simd_available();
     if (path == NN_PATH_AUTO) path = simd ? NN_PATH_AVX2 : NN_PATH_SCALAR;
-    if (path == NN_PATH_AVX2 && !simd) return -1;
-    if (path != NN_PATH_AVX2 && path != NN_PATH_SCALAR) return -1;
+    if (path == NN_PATH_AVX2 && !simd) return NN_PATH_UNAVAILABLE;
+    if (path != NN_PATH_AVX2 && path != NN_PATH_SCALAR) return NN_PATH_UNAVAILABLE;
     layer_fn = path == NN_PATH_AVX2 ? nn_layer_sums_avx2 : nn_layer_sums_scalar;
     return path;
 }

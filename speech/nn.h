@@ -95,9 +95,9 @@ float nn_activation(int index);
 int nn_decide(const float *outputs, int count);
 
 // Evaluation paths. AUTO picks AVX2/FMA when the CPU has both, else SCALAR.
-// Both give bit-identical results. Returns the path now in use, or -1 when
-// the requested path is not available on this CPU.
-enum { NN_PATH_AUTO = 0, NN_PATH_SCALAR = 1, NN_PATH_AVX2 = 2 };
+// Both give bit-identical results. Returns the path now in use, or
+// NN_PATH_UNAVAILABLE when the requested path is not available on this CPU.
+enum { NN_PATH_AUTO = 0, NN_PATH_SCALAR = 1, NN_PATH_AVX2 = 2, NN_PATH_UNAVAILABLE = -1 };
 int nn_set_path(int path);
 int nn_simd_available();  // 1 when the CPU has AVX2 and FMA
 

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <new>
 
+// rec_listen hands an overlong word's block code on as its own.
+static_assert(int{REC_BLOCK_TOO_LONG} == int{REC_LISTEN_TOO_LONG}, "rec_listen passes the block's code on");
+
 namespace {
 
 enum { kOpenMode = 2 };
@@ -46,7 +49,7 @@ void release_tables() {
 // others, released with the last one.
 int build_tables() {
     if (live_instances > 0) return 0;
-    if (fe_init(FE_FRAME_LEN, FE_SAMPLE_RATE) != 0) return release_tables(), -7;
+    if (fe_init(FE_FRAME_LEN, FE_SAMPLE_RATE) != 0) return release_tables(), REC_INIT_FRONT_END;
     int rc = nn_init_activation();
     if (rc >= 0) rc = nn_load(0);
     if (rc >= 0) rc = nn_load(1);
@@ -76,7 +79,7 @@ RecInstance *rec_instance(int instance) {
 int rec_init(int driver, const char *device_arg) {
     int n = 1;
     while (n <= REC_MAX_INSTANCES && slots[n].device != 0) ++n;
-    if (n > REC_MAX_INSTANCES) return -26;
+    if (n > REC_MAX_INSTANCES) return REC_INIT_NO_SLOT;
     RecInstance *r = &slots[n];
     r->run_state.store(REC_RUN_STOPPED, std::memory_order_relaxed);
     r->listening.store(0, std::memory_order_relaxed);
@@ -88,19 +91,23 @@ int rec_init(int driver, const char *device_arg) {
     r->word_first_frame = r->word_last_frame = 0;
     r->block_time_us = -1;
 
-    if (!(r->block = new (std::nothrow) int16_t[FE_BLOCK_SAMPLES]())) return init_failed(r, -5, false);
-    if (!(r->frame_ring = new (std::nothrow) float[REC_RING_VALUES])) return init_failed(r, -6, false);
+    if (!(r->block = new (std::nothrow) int16_t[FE_BLOCK_SAMPLES]()))
+        return init_failed(r, REC_INIT_BLOCK_ALLOC, false);
+    if (!(r->frame_ring = new (std::nothrow) float[REC_RING_VALUES]))
+        return init_failed(r, REC_INIT_RING_ALLOC, false);
     if (!(r->peak_history = new (std::nothrow) float[rec_params.peakHistoryFrames]))
-        return init_failed(r, -8, false);
-    if (!(r->peak_ring = new (std::nothrow) float[REC_RING_FRAMES])) return init_failed(r, -9, false);
+        return init_failed(r, REC_INIT_HISTORY_ALLOC, false);
+    if (!(r->peak_ring = new (std::nothrow) float[REC_RING_FRAMES]))
+        return init_failed(r, REC_INIT_LEVEL_ALLOC, false);
     if (!(r->energy_ring = new (std::nothrow) std::atomic<float>[REC_RING_FRAMES]))
-        return init_failed(r, -9, false);
+        return init_failed(r, REC_INIT_LEVEL_ALLOC, false);
     const int tables = build_tables();
     if (tables < 0) return init_failed(r, tables, false);
-    if (!(r->speech_window = new (std::nothrow) float[REC_WINDOW_VALUES]())) return init_failed(r, -24, true);
+    if (!(r->speech_window = new (std::nothrow) float[REC_WINDOW_VALUES]()))
+        return init_failed(r, REC_INIT_WINDOW_ALLOC, true);
     rec_params.patternValues = rec_params.patternFrames * FE_FEATURES;
     if (!(r->word_pattern = new (std::nothrow) float[rec_params.patternValues]()))
-        return init_failed(r, -25, true);
+        return init_failed(r, REC_INIT_PATTERN_ALLOC, true);
     rec_reset_rings(r);
 
     const int h = snd_open(driver, kOpenMode, FE_SAMPLE_RATE, 2 * r->block_len, device_arg);
@@ -112,8 +119,8 @@ int rec_init(int driver, const char *device_arg) {
 
 int rec_free(int instance) {
     RecInstance *r = used(instance);
-    if (!r) return -1;
-    if (r->run_state.load(std::memory_order_relaxed) == REC_RUN_CAPTURING) return -2;
+    if (!r) return REC_FREE_SLOT_FREE;
+    if (r->run_state.load(std::memory_order_relaxed) == REC_RUN_CAPTURING) return REC_FREE_CAPTURING;
     const int rc = snd_close(r->device);
     release_buffers(r);
     if (--live_instances == 0) release_tables();
@@ -123,10 +130,10 @@ int rec_free(int instance) {
 
 int rec_start(int instance, int budget_seconds) {
     RecInstance *r = used(instance);
-    if (!r) return -2;
-    if (r->run_state.load(std::memory_order_relaxed) == REC_RUN_CAPTURING) return -3;
+    if (!r) return REC_START_SLOT_FREE;
+    if (r->run_state.load(std::memory_order_relaxed) == REC_RUN_CAPTURING) return REC_START_CAPTURING;
     int rc;
-    while ((rc = snd_start(r->device)) == -4) {
+    while ((rc = snd_start(r->device)) == SND_START_AGAIN) {
     }
     if (rc != 0) return rc;
     rec_reset_rings(r);
@@ -139,8 +146,8 @@ int rec_start(int instance, int budget_seconds) {
 
 int rec_stop(int instance) {
     RecInstance *r = used(instance);
-    if (!r) return -1;
-    if (r->run_state.load(std::memory_order_relaxed) == REC_RUN_STOPPED) return -2;
+    if (!r) return REC_STOP_SLOT_FREE;
+    if (r->run_state.load(std::memory_order_relaxed) == REC_RUN_STOPPED) return REC_STOP_STOPPED;
     r->run_state.store(REC_RUN_STOPPED, std::memory_order_relaxed);
     return snd_stop(r->device);
 }
@@ -153,16 +160,16 @@ int listen_loop(int instance, RecInstance *r) {
     do {
         const int got = snd_read(r->device, r->block, block_bytes);
         if (snd_when(r->device, &r->block_time_us) != 0) r->block_time_us = -1;
-        if (r->run_state.load(std::memory_order_acquire) == REC_RUN_STOPPED) return -7;
-        if (got == -1) return -6;
-        if (got < block_bytes) return -4;
+        if (r->run_state.load(std::memory_order_acquire) == REC_RUN_STOPPED) return REC_LISTEN_STOPPED;
+        if (got == SND_READ_FAILED) return REC_LISTEN_READ_FAILED;
+        if (got < block_bytes) return REC_LISTEN_SHORT_READ;
         if (r->budget != 0) {
             r->budget -= got;
-            if (r->budget <= 0) return -4;
+            if (r->budget <= 0) return REC_LISTEN_SHORT_READ;
         }
         rc = rec_process_block(instance, r->block);
-    } while (rc == -1);
-    if (rc < 0) return rc;
+    } while (rc == REC_BLOCK_MORE);
+    if (rc < 0) return rc;  // REC_BLOCK_TOO_LONG, passed on as REC_LISTEN_TOO_LONG
     return nn_eval(1, r->word_pattern);
 }
 
@@ -170,8 +177,8 @@ int listen_loop(int instance, RecInstance *r) {
 
 int rec_listen(int instance) {
     RecInstance *r = used(instance);
-    if (!r) return -5;
-    if (r->run_state.load(std::memory_order_acquire) == REC_RUN_STOPPED) return -7;
+    if (!r) return REC_LISTEN_NO_INSTANCE;
+    if (r->run_state.load(std::memory_order_acquire) == REC_RUN_STOPPED) return REC_LISTEN_STOPPED;
     ep_reset_word(&r->ep);
     r->listening.store(1, std::memory_order_relaxed);
     const int result = listen_loop(instance, r);
@@ -181,7 +188,7 @@ int rec_listen(int instance) {
 
 int rec_level(int instance) {
     RecInstance *r = used(instance);
-    if (!r) return -1;
+    if (!r) return REC_LEVEL_SLOT_FREE;
     if (r->listening.load(std::memory_order_relaxed) == 0) return 0;
     const int k = r->ring_index.load(std::memory_order_relaxed);
     float m = 0.0f;
@@ -202,20 +209,20 @@ int rec_level(int instance) {
 
 float rec_get_snr(int instance) {
     RecInstance *r = used(instance);
-    return r ? r->snr_db.load(std::memory_order_relaxed) : -1.0f;
+    return r ? r->snr_db.load(std::memory_order_relaxed) : REC_GET_SNR_SLOT_FREE;
 }
 
 int rec_set_snr(int instance, float value) {
     RecInstance *r = used(instance);
-    if (!r) return -2;
-    if (!(value > 0.0f && value <= REC_SNR_MAX)) return -1;
+    if (!r) return REC_SET_SNR_SLOT_FREE;
+    if (!(value > 0.0f && value <= REC_SNR_MAX)) return REC_SET_SNR_OUT_OF_RANGE;
     r->snr_db.store(value, std::memory_order_relaxed);
     return 0;
 }
 
 int rec_quiet(int instance, RecQuiet *out) {
     RecInstance *r = used(instance);
-    if (!r) return -1;
+    if (!r) return REC_QUIET_SLOT_FREE;
     if (out) {
         // Acquire pairs with the count's release: the level belongs to it.
         out->words = r->quiet_words.load(std::memory_order_acquire);
@@ -226,7 +233,7 @@ int rec_quiet(int instance, RecQuiet *out) {
 
 int rec_word_frames(int instance, int64_t *first, int64_t *last) {
     RecInstance *r = used(instance);
-    if (!r || r->ep.word_end == -1) return -1;
+    if (!r || r->ep.word_end == -1) return REC_WORD_FRAMES_NONE;
     if (first) *first = r->word_first_frame;
     if (last) *last = r->word_last_frame;
     return 0;

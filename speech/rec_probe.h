@@ -37,6 +37,8 @@ void rec_set_block_hook(RecBlockHook hook, void *ctx);
 
 // Absolute frame numbers (since rec_start, 12.8 ms each) of the first and
 // last frame of the word that the last rec_listen of the instance found
-// (also for a -2 overflow). The first may be negative when the word's start
-// reaches back before capture began. 0, or -1 when that call found none.
+// (also for a REC_LISTEN_TOO_LONG overflow). The first may be negative when
+// the word's start reaches back before capture began. 0, or
+// REC_WORD_FRAMES_NONE when that call found none (or no such instance).
+enum { REC_WORD_FRAMES_NONE = -1 };
 int rec_word_frames(int instance, int64_t *first, int64_t *last);

@@ -37,7 +37,7 @@ Handle *used(int handle) {
 }  // namespace
 
 int snd_register(int driver, const SndDriver *ops) {
-    if (driver < 1 || driver >= SND_MAX_DRIVERS || !ops) return -1;
+    if (driver < 1 || driver >= SND_MAX_DRIVERS || !ops) return SND_REGISTER_BAD_DRIVER;
     register_builtin();
     drivers[driver] = *ops;
     registered[driver] = true;
@@ -46,36 +46,36 @@ int snd_register(int driver, const SndDriver *ops) {
 
 int snd_open(int driver, unsigned mode, int rate, int, const char *device_arg) {
     register_builtin();
-    if (mode > kMaxMode) return -24;
-    if (driver < 1 || driver >= SND_MAX_DRIVERS || !registered[driver]) return -20;
+    if (mode > kMaxMode) return SND_OPEN_BAD_MODE;
+    if (driver < 1 || driver >= SND_MAX_DRIVERS || !registered[driver]) return SND_OPEN_FAILED;
     int h = 1;
     while (h <= SND_MAX_HANDLES && handles[h].driver != 0) ++h;
-    if (h > SND_MAX_HANDLES) return -18;
+    if (h > SND_MAX_HANDLES) return SND_OPEN_NO_HANDLE;
     void *device = nullptr;
     const int rc = drivers[driver].open(&device, mode, rate, device_arg);
-    if (rc != 0) return rc < 0 ? rc : -20;
+    if (rc != 0) return rc < 0 ? rc : SND_OPEN_FAILED;
     handles[h] = Handle{driver, device};
     return h;
 }
 
 int snd_start(int handle) {
     Handle *h = used(handle);
-    return h ? drivers[h->driver].start(h->device) : -2;
+    return h ? drivers[h->driver].start(h->device) : SND_START_HANDLE_FREE;
 }
 
 int snd_stop(int handle) {
     Handle *h = used(handle);
-    return h ? drivers[h->driver].stop(h->device) : -1;
+    return h ? drivers[h->driver].stop(h->device) : SND_STOP_HANDLE_FREE;
 }
 
 int snd_read(int handle, void *buffer, int bytes) {
     Handle *h = used(handle);
-    return h ? drivers[h->driver].read(h->device, buffer, bytes) : -1;
+    return h ? drivers[h->driver].read(h->device, buffer, bytes) : SND_READ_FAILED;
 }
 
 int snd_close(int handle) {
     Handle *h = used(handle);
-    if (!h) return -1;
+    if (!h) return SND_CLOSE_HANDLE_FREE;
     const int rc = drivers[h->driver].close(h->device);
     if (rc == 0) *h = Handle{0, nullptr};
     return rc;
@@ -83,6 +83,6 @@ int snd_close(int handle) {
 
 int snd_when(int handle, int64_t *first_sample_us) {
     Handle *h = used(handle);
-    if (!h || !drivers[h->driver].when) return -1;
+    if (!h || !drivers[h->driver].when) return SND_WHEN_UNKNOWN;
     return drivers[h->driver].when(h->device, first_sample_us);
 }

@@ -1,18 +1,14 @@
 // HelpPage.cpp — the text of the user guide.
 #include "HelpPage.h"
 
+#include "game/GameShape.h"
 #include "game/words.h"
+#include "speech/sensitivity.h"
 
 #include <wx/arrstr.h>
 
 namespace {
 
-// The game as this guide describes it.
-constexpr int kCodeLength = 4;             // hidden balls per game
-constexpr int kColourCount = 8;            // colours in play: the first 8 of kPalette
-constexpr int kRowCount = 11;              // rows to find the code in
-constexpr int kDefaultSensitivityDb = 30;  // sensitivity of a first run
-constexpr int kMaxSensitivityDb = 70;      // highest sensitivity the recogniser takes
 constexpr int kCopyrightYear = 2026;
 constexpr int kLogoCellWidth = 100;        // pixels
 
@@ -74,7 +70,7 @@ wxString JoinHungarian(const wxArrayString &items) {
 
 wxArrayString ColourNames() {
     wxArrayString names;
-    for (int i = 0; i < kColourCount; ++i) names.Add(HtmlEscape(U(kPalette[i].name)));
+    for (int i = 0; i < kGameColours; ++i) names.Add(HtmlEscape(U(kPalette[i].name)));
     return names;
 }
 
@@ -96,7 +92,7 @@ wxString Introduction() {
         L"kitalálni, melyik színek vannak elrejtve, és milyen sorrendben. A gép "
         L"hangosan válaszol, és a táblán mutatja az eredményt. Minden szónak van "
         L"billentyűs megfelelője is, így mikrofon nélkül is játszhatsz.",
-        Number(kCodeLength));
+        Number(kGamePositions));
 }
 
 wxString Rules() {
@@ -104,25 +100,25 @@ wxString Rules() {
     p.Add(wxString::Format(
         L"A gép minden játék elején elrejt egy %s golyóból álló sort. A golyók "
         L"%s szín közül kerülnek ki (%s), és egy szín többször is előfordulhat.",
-        Number(kCodeLength), Number(kColourCount), JoinHungarian(ColourNames())));
+        Number(kGamePositions), Number(kGameColours), JoinHungarian(ColourNames())));
     p.Add(wxString::Format(
         L"Te sorról sorra tippelsz: mondj %s színt, majd azt, hogy „%s”. Ekkor "
         L"a gép kiértékeli a sort: minden olyan golyóért, amely jó színű és a "
         L"helyén van, egy fekete pöcköt ad; minden olyanért, amelynek a színe "
         L"szerepel a rejtett sorban, de máshol áll, egy fehér pöcköt. Azt nem "
         L"árulja el, melyik pöcök melyik golyóhoz tartozik.",
-        Number(kCodeLength), CommandWords(kWordEvaluate)));
+        Number(kGamePositions), CommandWords(kWordEvaluate)));
     p.Add(wxString::Format(
         L"%s sorod van arra, hogy kitaláld a rejtett sort. Ha %s fekete pöcköt "
         L"kapsz, nyertél. Ha elakadtál, mondd azt, hogy „%s”, és a gép megmutatja "
         L"a megfejtést.",
-        Capitalised(Number(kRowCount)), Number(kCodeLength), CommandWords(kWordReveal)));
+        Capitalised(Number(kGameRows)), Number(kGamePositions), CommandWords(kWordReveal)));
     return Paragraphs(p);
 }
 
 wxString SpokenWords() {
     wxString list = "<ul>";
-    for (int i = 0; i < kColourCount; ++i)
+    for (int i = 0; i < kGameColours; ++i)
         list += ListItem(HtmlEscape(U(kPalette[i].word)),
                          L"egy " + HtmlEscape(U(kPalette[i].name)) + L" golyó a következő helyre");
     for (const CommandInfo &c : kCommands)
@@ -140,9 +136,9 @@ wxString SpokenWords() {
 }
 
 wxString Keys() {
-    const wxString step = wxString::Format("%.0f", kSensitivityStepDb);
+    const wxString step = wxString::Format("%.0f", REC_SNR_STEP);
     wxString list = "<ul>";
-    for (int i = 0; i < kColourCount; ++i) {
+    for (int i = 0; i < kGameColours; ++i) {
         if (!kPalette[i].key) continue;
         list += ListItem(wxString(kPalette[i].key, 1),
                          L"egy " + HtmlEscape(U(kPalette[i].name)) + L" golyó");
@@ -212,7 +208,7 @@ wxString FaultTable() {
 }
 
 wxString Microphone() {
-    const wxString step = wxString::Format("%.0f", kSensitivityStepDb);
+    const wxString step = wxString::Format("%.0f", REC_SNR_STEP);
     wxArrayString p;
     p.Add(L"A gép akkor érti meg jól a szavaidat, ha a mikrofon jele se nem túl "
           L"halk, se nem túl hangos. Beszéd közben figyeld a játékablak "
@@ -234,7 +230,7 @@ wxString Microphone() {
         L"meghallja, de a zajra is könnyebben felfigyel; kisebb értéknél csak a "
         L"hangosan, határozottan kimondott szavakra figyel. Az alapérték %d dB, "
         L"a legnagyobb %d dB.",
-        step, kDefaultSensitivityDb, kMaxSensitivityDb));
+        step, static_cast<int>(REC_SNR_DEFAULT), static_cast<int>(REC_SNR_MAX)));
     p.Add(L"Ha a gép beszédet hall, de az a beállított érzékenységhez túl halk, "
           L"nem marad néma: a Tipp ablakban azt írja, „Halkan hallak. Beszélj "
           L"hangosabban, vagy nyomd meg a Fel nyilat!”, és azt is megmondja, "

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kHelpWidth = 400;
-constexpr int kHelpHeight = 440;
 constexpr int kLogoMaxWidth = 100;  // the logo's cell on the page
 const char kHelpTitle[] = "Tarkabab Súgó";
 const char kLogoResource[] = "logo.png";
@@ -113,7 +111,7 @@ wxEND_EVENT_TABLE()
 
 HelpWindow::HelpWindow(wxEvtHandler *owner)
     : wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(kHelpTitle), wxDefaultPosition,
-              wxSize(kHelpWidth, kHelpHeight)),
+              wxSize(kCreateWidth, kCreateHeight)),
       owner_(owner),
       html_(new HelpHtmlWindow(this)) {}
 

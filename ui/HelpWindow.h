@@ -3,7 +3,7 @@
 // How the game window uses it:
 //
 //   RegisterHelpMemoryFiles();                  // once, before the page is set
-//   help_ = new HelpWindow(this);               // hidden, 400 x 440
+//   help_ = new HelpWindow(this);               // hidden, kCreateWidth x kCreateHeight
 //   help_->SetIcon(icon);
 //   help_->Html()->SetPage(BuildHelpPage());    // see HelpPage.h
 //   ...
@@ -48,6 +48,14 @@ private:
 
 class HelpWindow : public wxFrame {
 public:
+    // Two sizes on purpose. The frame is created 400 x 440; the settings
+    // give it 430 x 440 on a first run (no stored "HelpSizeX"/"HelpSizeY")
+    // and keep whatever the player makes of it after that.
+    static constexpr int kCreateWidth = 400;   // the frame's size when created
+    static constexpr int kCreateHeight = 440;
+    static constexpr int kDefaultWidth = 430;  // the settings' default size
+    static constexpr int kDefaultHeight = 440;
+
     // owner receives the kHelpLinkEvents; it may be null (links then do nothing).
     explicit HelpWindow(wxEvtHandler *owner);
 

@@ -2,6 +2,7 @@
 #include "HelpPage.h"
 
 #include "game/words.h"
+#include "speech/sensitivity.h"
 
 #include <gtest/gtest.h>
 #include <wx/strconv.h>
@@ -249,7 +250,7 @@ TEST_F(HelpPageTest, KeyListIsTheKeyboardMap) {
     EXPECT_EQ(got[want.size()], "F1");
     EXPECT_NE(got[want.size() + 1].find("Fel nyíl"), std::string::npos);
     EXPECT_NE(got[want.size() + 2].find("Le nyíl"), std::string::npos);
-    const std::string step = std::to_string(static_cast<int>(kSensitivityStepDb)) + " dB-lel";
+    const std::string step = std::to_string(static_cast<int>(REC_SNR_STEP)) + " dB-lel";
     const size_t m3 = html.find("<a name=\"m3\">");
     const size_t m4 = html.find("<a name=\"m4\">");
     const size_t stepAt = html.find(step, m3);

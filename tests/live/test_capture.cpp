@@ -43,7 +43,7 @@ TEST(CaptureNoServer, StartFailsQuicklyAndCloseIsClean) {
     void *h = nullptr;
     ASSERT_EQ(cap_open(&h, 2, kRate, ""), 0);
     auto t0 = Clock::now();
-    EXPECT_EQ(cap_start(h), -1);
+    EXPECT_EQ(cap_start(h), SND_START_FAILED);
     EXPECT_LT(ms_since(t0), 500.0);
     EXPECT_EQ(static_cast<CaptureStream *>(h)->last_error.load(), wxSOUND_INVDEV);
     int16_t buf[2560];
@@ -55,10 +55,10 @@ TEST(CaptureNoServer, StartFailsQuicklyAndCloseIsClean) {
 
 TEST(CaptureNoServer, NullHandlesAndNoOps) {
     char buf[16];
-    EXPECT_EQ(cap_start(nullptr), -1);
-    EXPECT_EQ(cap_read(nullptr, buf, 16), -1);
-    EXPECT_EQ(cap_close(nullptr), -1);
-    EXPECT_EQ(cap_open(nullptr, 2, kRate, ""), -20);
+    EXPECT_EQ(cap_start(nullptr), SND_START_FAILED);
+    EXPECT_EQ(cap_read(nullptr, buf, 16), SND_READ_FAILED);
+    EXPECT_EQ(cap_close(nullptr), SND_CLOSE_HANDLE_FREE);
+    EXPECT_EQ(cap_open(nullptr, 2, kRate, ""), SND_OPEN_FAILED);
     void *h = nullptr;
     ASSERT_EQ(cap_open(&h, 2, kRate, nullptr), 0);
     EXPECT_EQ(cap_stop(h), 0);

@@ -16,6 +16,7 @@
 // record what it said. Every wait has a deadline and every child process
 // is killed when a test ends.
 #include "BoardGeometry.h"
+#include "Prompts.h"
 #include "QuietHint.h"
 #include "alaw.h"
 #include "e2e_process.h"
@@ -346,8 +347,6 @@ PromptSound MeasurePrompt(const std::string &name) {
     return p;
 }
 
-std::string ColourPrompt(int value) { return "c_" + std::to_string(value) + ".wav"; }
-
 int ColourOfWord(const std::string &word) {
     for (const ColourInfo &c : kPalette)
         if (word == c.word) return c.value;
@@ -671,7 +670,7 @@ TEST(E2eGame, QuitWhilePromptsQueuedDrainsThenExits) {
     const std::vector<std::string> after_code = {"q_kilep.wav", "m_szia.wav"};
     double longest_colour = 0;
     for (const ColourInfo &c : kPalette)
-        longest_colour = std::max(longest_colour, MeasurePrompt(ColourPrompt(c.value)).seconds);
+        longest_colour = std::max(longest_colour, MeasurePrompt(prompt::ColourPrompt(c.value)).seconds);
     double most = kPositions * longest_colour;
     for (const auto *list : {&before_code, &after_code})
         for (const std::string &name : *list) most += MeasurePrompt(name).seconds;
@@ -690,7 +689,7 @@ TEST(E2eGame, QuitWhilePromptsQueuedDrainsThenExits) {
     ASSERT_EQ(secret.size(), static_cast<size_t>(kPositions)) << Show(d);
 
     std::vector<std::string> queued = before_code;
-    for (int colour : secret) queued.push_back(ColourPrompt(colour));
+    for (int colour : secret) queued.push_back(prompt::ColourPrompt(colour));
     queued.insert(queued.end(), after_code.begin(), after_code.end());
     double total = 0;
     for (const std::string &name : queued) {

@@ -84,11 +84,12 @@ void EndListening(Listener *listener) {
 
 // A microphone driver under the test's control: silence in real-time-ish
 // blocks, a start result to fail or succeed with, call counts.
+constexpr int kReadFullBlock = -2;  // read_result: a full block of silence
 struct FakeMic {
     std::atomic<int> open_result{0};
     std::atomic<int> start_result{0};
     std::atomic<int> start_ms{0};      // how long a start takes (a slow server)
-    std::atomic<int> read_result{-2};  // -2: a full block; else what read returns
+    std::atomic<int> read_result{kReadFullBlock};  // else what read returns
     std::atomic<int> starts{0};
     std::atomic<int> reads{0};
     std::atomic<int> block_ms{20};
@@ -110,7 +111,7 @@ int mic_read(void *, void *buf, int bytes) {
     std::this_thread::sleep_for(std::chrono::milliseconds(mic.block_ms.load()));
     std::memset(buf, 0, bytes);
     const int result = mic.read_result;
-    return result == -2 ? bytes : result;
+    return result == kReadFullBlock ? bytes : result;
 }
 constexpr int kFakeMicDriver = 3;
 const SndDriver kFakeMicOps = {mic_open, mic_close, mic_start, mic_stop, mic_read, nullptr};
@@ -121,7 +122,7 @@ protected:
         mic.open_result = 0;
         mic.start_result = 0;
         mic.start_ms = 0;
-        mic.read_result = -2;
+        mic.read_result = kReadFullBlock;
         mic.starts = 0;
         mic.reads = 0;
         mic.block_ms = 20;
@@ -160,7 +161,7 @@ TEST_F(ListenerTest, DeliverWordMapsEveryClass) {
 }
 
 TEST_F(ListenerTest, FailedStartRetriesEverySecondUntilItSucceeds) {
-    mic.start_result = -1;
+    mic.start_result = SND_START_FAILED;
     auto *l = new Listener(kEvents, kFakeMicDriver);
     ASSERT_EQ(l->GetState(), Listener::kReady);
     l->SetWordSink(&log_, DeliverWord);
@@ -186,7 +187,7 @@ TEST_F(ListenerTest, FailedStartRetriesEverySecondUntilItSucceeds) {
 }
 
 TEST_F(ListenerTest, StopEndsRetriesAndStartStopOnlyActInTheirStates) {
-    mic.start_result = -1;
+    mic.start_result = SND_START_FAILED;
     auto *l = new Listener(kEvents, kFakeMicDriver);
     l->SetWordSink(&log_, DeliverWord);
     l->Stop();  // state 1: nothing
@@ -231,7 +232,7 @@ TEST_F(ListenerTest, LostCaptureIsAnnouncedAndReopenedEverySecond) {
     l->Start();
     ASSERT_TRUE(PumpUntil([&] { return log_.Count(kListenStartedEvent) == 1; }, 1000));
 
-    mic.start_result = -1;  // the server is gone: reads fail, reopening fails
+    mic.start_result = SND_START_FAILED;  // the server is gone: reads fail, reopening fails
     mic.read_result = 0;
     ASSERT_TRUE(PumpUntil([&] { return log_.Count(kListenEndedEvent) == 1; }, 1000));
     EXPECT_EQ(l->GetState(), Listener::kStartPending);
@@ -242,7 +243,7 @@ TEST_F(ListenerTest, LostCaptureIsAnnouncedAndReopenedEverySecond) {
     EXPECT_EQ(log_.Count(kListenEndedEvent), 1) << "the end is announced once";
 
     mic.start_result = 0;  // the server is back
-    mic.read_result = -2;
+    mic.read_result = kReadFullBlock;
     ASSERT_TRUE(PumpUntil([&] { return log_.Count(kListenStartedEvent) == 2; }, 1500));
     EXPECT_EQ(l->GetState(), Listener::kListening);
     Pump(300);
@@ -284,16 +285,16 @@ TEST_F(ListenerTest, JoinAfterStopIsPrompt) {
 }
 
 TEST_F(ListenerTest, WithoutRecogniserEverythingIsHarmless) {
-    mic.open_result = -20;
+    mic.open_result = SND_OPEN_FAILED;
     auto *l = new Listener(kEvents, kFakeMicDriver);
     EXPECT_EQ(l->GetState(), Listener::kNoRecogniser);
     l->SetWordSink(&log_, DeliverWord);
     l->Start();
     l->Stop();
     EXPECT_EQ(l->GetState(), Listener::kNoRecogniser);
-    EXPECT_EQ(l->Level(), -1);
-    EXPECT_EQ(l->Sensitivity(), -1.0f);
-    EXPECT_EQ(l->SetSensitivity(20.0f), -2);
+    EXPECT_EQ(l->Level(), REC_LEVEL_SLOT_FREE);
+    EXPECT_EQ(l->Sensitivity(), REC_GET_SNR_SLOT_FREE);
+    EXPECT_EQ(l->SetSensitivity(20.0f), REC_SET_SNR_SLOT_FREE);
     RecQuiet quiet{};
     EXPECT_FALSE(l->HeldBack(&quiet));
     EXPECT_EQ(mic.starts.load(), 0);
@@ -304,11 +305,11 @@ TEST_F(ListenerTest, WithoutRecogniserEverythingIsHarmless) {
 
 TEST_F(ListenerTest, SensitivityAndLevelPassThrough) {
     auto *l = new Listener(kEvents, kFakeMicDriver);
-    EXPECT_EQ(l->Sensitivity(), 30.0f);
+    EXPECT_EQ(l->Sensitivity(), REC_SNR_DEFAULT);
     EXPECT_EQ(l->SetSensitivity(45.0f), 0);
     EXPECT_EQ(l->Sensitivity(), 45.0f);
-    EXPECT_EQ(l->SetSensitivity(0.0f), -1);
-    EXPECT_EQ(l->SetSensitivity(70.5f), -1);
+    EXPECT_EQ(l->SetSensitivity(0.0f), REC_SET_SNR_OUT_OF_RANGE);
+    EXPECT_EQ(l->SetSensitivity(70.5f), REC_SET_SNR_OUT_OF_RANGE);
     EXPECT_EQ(l->Sensitivity(), 45.0f);
     l->Start();
     Pump(200);

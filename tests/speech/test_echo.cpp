@@ -103,7 +103,7 @@ protected:
             rec_word_frames(instance_, &a, &b);
             words.push_back({rc, a, b});
         }
-        EXPECT_EQ(rc, -4) << "the memory driver's end";
+        EXPECT_EQ(rc, REC_LISTEN_SHORT_READ) << "the memory driver's end";
         return words;
     }
 
@@ -211,7 +211,7 @@ TEST_F(Gate, ShortQuietSoundsAndLoudWordsAreNotHeldBackWords) {
     RecQuiet quiet{};
     ASSERT_EQ(rec_quiet(instance_, &quiet), 0);
     EXPECT_EQ(quiet.words, 0);
-    EXPECT_EQ(rec_quiet(instance_ + 1, &quiet), -1) << "a free slot";
+    EXPECT_EQ(rec_quiet(instance_ + 1, &quiet), REC_QUIET_SLOT_FREE) << "a free slot";
 }
 
 TEST_F(Gate, EachQuietWordCountsOnceAndRestartingClearsTheCount) {

@@ -8,6 +8,12 @@
 
 namespace {
 
+// The recogniser reports any of these as its own REC_INIT_FRONT_END; the
+// numbers are still the front end's contract.
+static_assert(FE_INIT_REV_ALLOC == -1 && FE_INIT_SWAP_ALLOC == -2 && FE_INIT_WINDOW_ALLOC == -3 &&
+              FE_INIT_WORK_ALLOC == -4 && FE_INIT_TRIG_ALLOC == -5 && FE_INIT_BAND_ALLOC == -6 &&
+              FE_INIT_BAD_LENGTH == -7 && FE_FRAME_NO_TABLES == -1 && FE_BAND_NONE == -1);
+
 class FrontEnd : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(fe_init(FE_FRAME_LEN, FE_SAMPLE_RATE), 0); }
@@ -40,17 +46,17 @@ TEST_F(FrontEnd, BandMapFollowsTheBarkTableAndReferenceIsExact) {
     int bin = 0;
     for (int band = 0; band < 23; ++band)
         for (; bin <= last_bin[band]; ++bin) EXPECT_EQ(fe_band_of_bin(bin), band) << "bin " << bin;
-    EXPECT_EQ(fe_band_of_bin(128), -1);
+    EXPECT_EQ(fe_band_of_bin(128), FE_BAND_NONE);
     EXPECT_EQ(fe_power_reference(), 17590038560768.0f);
 }
 
 TEST_F(FrontEnd, InitRejectsLengthsThatAreNotPowersOfTwo) {
-    EXPECT_EQ(fe_init(200, FE_SAMPLE_RATE), -7);
+    EXPECT_EQ(fe_init(200, FE_SAMPLE_RATE), FE_INIT_BAD_LENGTH);
     std::vector<int16_t> frame(FE_FRAME_LEN);
     std::vector<float> rec(FE_RECORD_VALUES);
     const int16_t *src = frame.data();
     float *dst = rec.data();
-    EXPECT_EQ(fe_frame(&src, &dst), -1) << "a failed init leaves no tables";
+    EXPECT_EQ(fe_frame(&src, &dst), FE_FRAME_NO_TABLES) << "a failed init leaves no tables";
     EXPECT_EQ(fe_init(FE_FRAME_LEN, FE_SAMPLE_RATE), 0);
 }
 

@@ -18,6 +18,25 @@ namespace {
 
 using testutil::burst;
 
+// The numbers behind the names are a contract with everything that reads
+// them (the listening service, the tools, logs, the trainer): they stay put.
+static_assert(REC_INIT_BLOCK_ALLOC == -5 && REC_INIT_RING_ALLOC == -6 && REC_INIT_FRONT_END == -7 &&
+              REC_INIT_HISTORY_ALLOC == -8 && REC_INIT_LEVEL_ALLOC == -9 && REC_INIT_WINDOW_ALLOC == -24 &&
+              REC_INIT_PATTERN_ALLOC == -25 && REC_INIT_NO_SLOT == -26);
+static_assert(REC_FREE_SLOT_FREE == -1 && REC_FREE_CAPTURING == -2);
+static_assert(REC_START_SLOT_FREE == -2 && REC_START_CAPTURING == -3);
+static_assert(REC_STOP_SLOT_FREE == -1 && REC_STOP_STOPPED == -2);
+static_assert(REC_LISTEN_TOO_LONG == -2 && REC_LISTEN_SHORT_READ == -4 && REC_LISTEN_NO_INSTANCE == -5 &&
+              REC_LISTEN_READ_FAILED == -6 && REC_LISTEN_STOPPED == -7);
+static_assert(REC_LEVEL_SLOT_FREE == -1 && REC_GET_SNR_SLOT_FREE == -1.0f && REC_SET_SNR_OUT_OF_RANGE == -1 &&
+              REC_SET_SNR_SLOT_FREE == -2 && REC_QUIET_SLOT_FREE == -1 && REC_WORD_FRAMES_NONE == -1);
+static_assert(REC_BLOCK_WORD == 0 && REC_BLOCK_MORE == -1 && REC_BLOCK_TOO_LONG == -2 && REC_BLOCK_NO_INSTANCE == -5);
+static_assert(SND_OPEN_BAD_MODE == -24 && SND_OPEN_NO_HANDLE == -18 && SND_OPEN_FAILED == -20 &&
+              SND_START_FAILED == -1 && SND_START_HANDLE_FREE == -2 && SND_START_AGAIN == -4 &&
+              SND_STOP_HANDLE_FREE == -1 && SND_READ_FAILED == -1 && SND_CLOSE_HANDLE_FREE == -1 &&
+              SND_WHEN_UNKNOWN == -1 && SND_REGISTER_BAD_DRIVER == -1);
+static_assert(REC_SNR_DEFAULT == 30.0f && REC_SNR_MAX == 70.0f && REC_SNR_STEP == 5.0f);
+
 // A driver that serves silence and counts reads; reads can be made to fail.
 struct FakeDevice {
     int reads = 0;
@@ -68,45 +87,45 @@ protected:
 };
 
 TEST_F(Recogniser, LifecycleCodes) {
-    EXPECT_EQ(rec_init(kFakeDriver + 1, ""), -20) << "unregistered driver";
+    EXPECT_EQ(rec_init(kFakeDriver + 1, ""), SND_OPEN_FAILED) << "unregistered driver";
     const int a = rec_init(kFakeDriver, ""), b = rec_init(kFakeDriver, ""), c = rec_init(kFakeDriver, "");
     EXPECT_EQ(a, 1);
     EXPECT_EQ(b, 2);
     EXPECT_EQ(c, 3);
-    EXPECT_EQ(rec_init(kFakeDriver, ""), -26);
+    EXPECT_EQ(rec_init(kFakeDriver, ""), REC_INIT_NO_SLOT);
 
-    EXPECT_EQ(rec_listen(a), -7) << "not capturing yet";
-    EXPECT_EQ(rec_stop(a), -2);
+    EXPECT_EQ(rec_listen(a), REC_LISTEN_STOPPED) << "not capturing yet";
+    EXPECT_EQ(rec_stop(a), REC_STOP_STOPPED);
     EXPECT_EQ(rec_start(a, 0), 0);
-    EXPECT_EQ(rec_start(a, 0), -3);
-    EXPECT_EQ(rec_free(a), -2);
+    EXPECT_EQ(rec_start(a, 0), REC_START_CAPTURING);
+    EXPECT_EQ(rec_free(a), REC_FREE_CAPTURING);
     EXPECT_EQ(rec_stop(a), 0);
-    EXPECT_EQ(rec_stop(a), -2);
+    EXPECT_EQ(rec_stop(a), REC_STOP_STOPPED);
 
     // Freeing one instance keeps the shared tables for the others.
     EXPECT_EQ(rec_free(b), 0);
-    EXPECT_EQ(rec_free(b), -1);
+    EXPECT_EQ(rec_free(b), REC_FREE_SLOT_FREE);
     EXPECT_EQ(rec_start(c, 0), 0);
     fake.result = 100;
-    EXPECT_EQ(rec_listen(c), -4) << "short read";
-    fake.result = -1;
-    EXPECT_EQ(rec_listen(c), -6);
+    EXPECT_EQ(rec_listen(c), REC_LISTEN_SHORT_READ) << "short read";
+    fake.result = SND_READ_FAILED;
+    EXPECT_EQ(rec_listen(c), REC_LISTEN_READ_FAILED);
     EXPECT_EQ(rec_stop(c), 0);
 
-    EXPECT_EQ(rec_start(b, 0), -2);
-    EXPECT_EQ(rec_listen(b), -5);
-    EXPECT_EQ(rec_listen(0), -5);
-    EXPECT_EQ(rec_level(b), -1);
-    EXPECT_EQ(rec_get_snr(b), -1.0f);
-    EXPECT_EQ(rec_set_snr(b, 20.0f), -2);
+    EXPECT_EQ(rec_start(b, 0), REC_START_SLOT_FREE);
+    EXPECT_EQ(rec_listen(b), REC_LISTEN_NO_INSTANCE);
+    EXPECT_EQ(rec_listen(0), REC_LISTEN_NO_INSTANCE);
+    EXPECT_EQ(rec_level(b), REC_LEVEL_SLOT_FREE);
+    EXPECT_EQ(rec_get_snr(b), REC_GET_SNR_SLOT_FREE);
+    EXPECT_EQ(rec_set_snr(b, 20.0f), REC_SET_SNR_SLOT_FREE);
 }
 
 TEST_F(Recogniser, SnrThresholdRange) {
     const int n = rec_init(kFakeDriver, "");
-    EXPECT_EQ(rec_get_snr(n), 30.0f);
+    EXPECT_EQ(rec_get_snr(n), REC_SNR_DEFAULT);
     for (float bad : {0.0f, -5.0f, 70.5f, NAN}) {
-        EXPECT_EQ(rec_set_snr(n, bad), -1) << bad;
-        EXPECT_EQ(rec_get_snr(n), 30.0f);
+        EXPECT_EQ(rec_set_snr(n, bad), REC_SET_SNR_OUT_OF_RANGE) << bad;
+        EXPECT_EQ(rec_get_snr(n), REC_SNR_DEFAULT);
     }
     EXPECT_EQ(rec_set_snr(n, 70.0f), 0);
     EXPECT_EQ(rec_get_snr(n), 70.0f);
@@ -115,9 +134,9 @@ TEST_F(Recogniser, SnrThresholdRange) {
 TEST_F(Recogniser, ThreeSecondBudgetEndsAtTheTwentyFourthBlock) {
     const int n = rec_init(kFakeDriver, "");
     ASSERT_EQ(rec_start(n, 3), 0);
-    EXPECT_EQ(rec_listen(n), -4);
+    EXPECT_EQ(rec_listen(n), REC_LISTEN_SHORT_READ);
     EXPECT_EQ(fake.reads, 24);
-    EXPECT_EQ(rec_listen(n), -4) << "the budget stays spent";
+    EXPECT_EQ(rec_listen(n), REC_LISTEN_SHORT_READ) << "the budget stays spent";
     EXPECT_EQ(fake.reads, 25);
 }
 
@@ -142,26 +161,26 @@ TEST_F(Recogniser, LevelFollowsTheLoudestRecentFrame) {
 }
 
 TEST_F(Recogniser, DeviceTableCodes) {
-    EXPECT_EQ(snd_open(kFakeDriver, 3, 20000, 5120, ""), -24);
-    EXPECT_EQ(snd_open(0, 2, 20000, 5120, ""), -20);
-    EXPECT_EQ(snd_open(SND_MAX_DRIVERS, 2, 20000, 5120, ""), -20);
+    EXPECT_EQ(snd_open(kFakeDriver, 3, 20000, 5120, ""), SND_OPEN_BAD_MODE);
+    EXPECT_EQ(snd_open(0, 2, 20000, 5120, ""), SND_OPEN_FAILED);
+    EXPECT_EQ(snd_open(SND_MAX_DRIVERS, 2, 20000, 5120, ""), SND_OPEN_FAILED);
     std::vector<int> handles;
     for (int i = 0; i < SND_MAX_HANDLES; ++i) handles.push_back(snd_open(kFakeDriver, 2, 20000, 5120, ""));
     for (int i = 0; i < SND_MAX_HANDLES; ++i) EXPECT_EQ(handles[i], i + 1);
-    EXPECT_EQ(snd_open(kFakeDriver, 2, 20000, 5120, ""), -18);
+    EXPECT_EQ(snd_open(kFakeDriver, 2, 20000, 5120, ""), SND_OPEN_NO_HANDLE);
     for (int h : handles) EXPECT_EQ(snd_close(h), 0);
-    EXPECT_EQ(snd_close(1), -1);
-    EXPECT_EQ(snd_start(1), -2);
-    EXPECT_EQ(snd_stop(1), -1);
+    EXPECT_EQ(snd_close(1), SND_CLOSE_HANDLE_FREE);
+    EXPECT_EQ(snd_start(1), SND_START_HANDLE_FREE);
+    EXPECT_EQ(snd_stop(1), SND_STOP_HANDLE_FREE);
     char buf[4];
-    EXPECT_EQ(snd_read(1, buf, 4), -1);
-    EXPECT_EQ(snd_read(0, buf, 4), -1);
-    EXPECT_EQ(snd_register(0, &kFakeOps), -1);
-    EXPECT_EQ(snd_register(SND_MAX_DRIVERS, &kFakeOps), -1);
+    EXPECT_EQ(snd_read(1, buf, 4), SND_READ_FAILED);
+    EXPECT_EQ(snd_read(0, buf, 4), SND_READ_FAILED);
+    EXPECT_EQ(snd_register(0, &kFakeOps), SND_REGISTER_BAD_DRIVER);
+    EXPECT_EQ(snd_register(SND_MAX_DRIVERS, &kFakeOps), SND_REGISTER_BAD_DRIVER);
 }
 
 TEST_F(Recogniser, MemoryDriverServesDataThenOneSecondOfSilenceThenShortReads) {
-    EXPECT_EQ(snd_open(MEMDRV_DRIVER, 2, 20000, 5120, ""), -20) << "no source handed over";
+    EXPECT_EQ(snd_open(MEMDRV_DRIVER, 2, 20000, 5120, ""), SND_OPEN_FAILED) << "no source handed over";
     std::vector<int16_t> data(3000, 7);
     memdrv_set_source(data.data(), data.size());
     const int h = snd_open(MEMDRV_DRIVER, 2, 20000, 5120, "");
@@ -280,8 +299,8 @@ TEST_F(Recogniser, FindsANoiseBurstAndClassifiesIt) {
     ASSERT_EQ(rec_word_frames(n, &a, &b), 0);
     EXPECT_EQ(a, first);
     EXPECT_EQ(b, last);
-    EXPECT_EQ(rec_listen(n), -4) << "then the stream ends";
-    EXPECT_EQ(rec_word_frames(n, &a, &b), -1);
+    EXPECT_EQ(rec_listen(n), REC_LISTEN_SHORT_READ) << "then the stream ends";
+    EXPECT_EQ(rec_word_frames(n, &a, &b), REC_WORD_FRAMES_NONE);
 }
 
 TEST_F(Recogniser, LevelGateIgnoresQuietSoundBelowTheThreshold) {
@@ -289,7 +308,7 @@ TEST_F(Recogniser, LevelGateIgnoresQuietSoundBelowTheThreshold) {
     // Noise of amplitude 8 is roughly 60 dB below full scale.
     const std::vector<int16_t> sound = burst(300, 50, 150, 8);
     int n = open_on(sound);
-    EXPECT_EQ(rec_listen(n), -4) << "30 dB threshold: nothing heard";
+    EXPECT_EQ(rec_listen(n), REC_LISTEN_SHORT_READ) << "30 dB threshold: nothing heard";
     rec_stop(n);
     rec_free(n);
     n = open_on(sound);
@@ -301,12 +320,12 @@ TEST_F(Recogniser, WordLongerThanTheRingReportsOverflow) {
     install_test_networks();
     const std::vector<int16_t> sound = burst(700, 20, 520, 30000);
     const int n = open_on(sound);
-    EXPECT_EQ(rec_listen(n), -2);
+    EXPECT_EQ(rec_listen(n), REC_LISTEN_TOO_LONG);
     int64_t a = 0, b = 0;
     ASSERT_EQ(rec_word_frames(n, &a, &b), 0);
     EXPECT_EQ(a, 20);
     EXPECT_EQ(b, 520);
-    EXPECT_EQ(rec_listen(n), -4);
+    EXPECT_EQ(rec_listen(n), REC_LISTEN_SHORT_READ);
 }
 
 TEST_F(Recogniser, FrameHookSeesEveryFrame) {

@@ -55,7 +55,7 @@ TEST(Allocation, ListeningAllocatesNothingAfterInit) {
     while (count < 8) {
         results[count] = rec_listen(n);
         rec_level(n);
-        if (results[count++] == -4) break;
+        if (results[count++] == REC_LISTEN_SHORT_READ) break;
     }
     const long during = allocations.load() - before;
 
@@ -63,8 +63,8 @@ TEST(Allocation, ListeningAllocatesNothingAfterInit) {
     ASSERT_EQ(count, 4);
     EXPECT_EQ(results[0], 3);
     EXPECT_EQ(results[1], 3);
-    EXPECT_EQ(results[2], -2);
-    EXPECT_EQ(results[3], -4);
+    EXPECT_EQ(results[2], REC_LISTEN_TOO_LONG);
+    EXPECT_EQ(results[3], REC_LISTEN_SHORT_READ);
     rec_stop(n);
     rec_free(n);
     nn_install_image(0, nullptr, 0);

@@ -48,7 +48,7 @@ TEST(Threads, StopFromAnotherThreadEndsListeningWithinABlock) {
     EXPECT_GT(rec_level(n), 0) << "noise at about -30 dBFS shows on the meter";
     EXPECT_EQ(rec_stop(n), 0);
     listener.join();
-    EXPECT_EQ(result.load(), -7);
+    EXPECT_EQ(result.load(), REC_LISTEN_STOPPED);
     EXPECT_EQ(rec_level(n), 0) << "no listening call in progress";
     EXPECT_EQ(rec_free(n), 0);
 }

@@ -20,6 +20,8 @@
 
 #include <cairo.h>
 
+#include "game/words.h"
+
 // One colour, components 0..1.
 struct Rgb {
     double r, g, b;
@@ -31,7 +33,7 @@ constexpr int kMargin = 10;       // groove width
 constexpr int kGrooveLength = 16; // groove frame length
 constexpr int kBallFrames = 16;
 constexpr int kPegFrames = 4;
-constexpr int kColourCount = 11;  // colour values 1..11
+constexpr int kColourCount = kMaxColours;  // colour values 1..11
 
 // Colour value v (1..11) is kBallColours[v - 1].
 extern const Rgb kBallColours[kColourCount];

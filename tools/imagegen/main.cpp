@@ -7,6 +7,8 @@
 // DIR/<N>x<N>/apps/tarkabab.png. --preview: a board mock-up built from the
 // strips the way the game lays them out, for looking at.
 #include "art.h"
+#include "game/GameShape.h"
+#include "game/words.h"
 
 #include <cairo.h>
 
@@ -24,13 +26,10 @@ constexpr int kIconSize = 256;
 constexpr int kHicolorSizes[] = {16, 32, 48, 64, 128, 256};
 
 // Board layout of the preview (the game computes the same from the strips).
-constexpr int kPositions = 4;
-constexpr int kRows = 11;
-constexpr int kPegColumns = kPositions - kPositions / 2;
+constexpr int kPegColumns = kGamePositions - kGamePositions / 2;
 constexpr int kRowsTop = 2 * kMargin + kBallCell;
-constexpr int kBoardWidth = (kPositions + 1) * kBallCell + kPegColumns * kPegCell + 3 * kMargin;
-constexpr int kBoardHeight = kRowsTop + kBallCell * kRows + kMargin;
-constexpr int kPaletteOrder[kColourCount] = {1, 2, 8, 6, 7, 9, 5, 3, 10, 11, 4};
+constexpr int kBoardWidth = (kGamePositions + 1) * kBallCell + kPegColumns * kPegCell + 3 * kMargin;
+constexpr int kBoardHeight = kRowsTop + kBallCell * kGameRows + kMargin;
 
 struct Strips {
     cairo_surface_t *balls, *pegs, *vertical, *horizontal, *corner;
@@ -115,13 +114,13 @@ void blit(cairo_t *cr, cairo_surface_t *src, int f, int fw, int fh, bool across,
 bool write_preview(const Strips &s, const std::string &path) {
     cairo_surface_t *board = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kBoardWidth, kBoardHeight);
     cairo_t *cr = cairo_create(board);
-    const int right = kPegColumns * kPegCell + kPositions * kBallCell + 2 * kMargin;
+    const int right = kPegColumns * kPegCell + kGamePositions * kBallCell + 2 * kMargin;
     const int meter_x = right - kMargin;
     const int edge_x = kBoardWidth - kMargin;
     auto ball = [&](int value, int x, int y) { blit(cr, s.balls, value + 4, kBallCell, kBallCell, true, x, y); };
     auto peg = [&](int value, int row, int slot) {
         blit(cr, s.pegs, value + 1, kPegCell, kPegCell, true,
-             kBallCell * kPositions + kMargin + (slot / 2) * kPegCell,
+             kBallCell * kGamePositions + kMargin + (slot / 2) * kPegCell,
              kRowsTop + row * kBallCell + (slot % 2) * kPegCell);
     };
     auto vpiece = [&](int f, int x, int y) { blit(cr, s.vertical, f, kMargin, kGrooveLength, false, x, y); };
@@ -144,29 +143,29 @@ bool write_preview(const Strips &s, const std::string &path) {
         vpiece(2 + half, meter_x, y);
         vpiece(0, edge_x, y);
     }
-    for (int i = 0; i < kPositions; ++i) ball(-2, kMargin + i * kBallCell, kMargin);
+    for (int i = 0; i < kGamePositions; ++i) ball(-2, kMargin + i * kBallCell, kMargin);
     for (int slot = 0; slot < 2; ++slot)
-        blit(cr, s.pegs, 0, kPegCell, kPegCell, true, kBallCell * kPositions + kMargin + slot * kPegCell, kMargin);
+        blit(cr, s.pegs, 0, kPegCell, kPegCell, true, kBallCell * kGamePositions + kMargin + slot * kPegCell, kMargin);
     for (int slot = 0; slot < 2; ++slot)
-        blit(cr, s.pegs, 0, kPegCell, kPegCell, true, kBallCell * kPositions + kMargin + slot * kPegCell,
+        blit(cr, s.pegs, 0, kPegCell, kPegCell, true, kBallCell * kGamePositions + kMargin + slot * kPegCell,
              kMargin + kPegCell);
     ball(-4, right, kMargin);
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < kGameRows; ++r) {
         const int y = kRowsTop + r * kBallCell;
         marker(r, r == 0);
-        for (int i = 0; i < kPositions; ++i) ball(0, kMargin + i * kBallCell, y);
+        for (int i = 0; i < kGamePositions; ++i) ball(0, kMargin + i * kBallCell, y);
         for (int slot = 0; slot < 4; ++slot) peg(0, r, slot);
         vpiece(0, meter_x, y);
         vpiece(0, meter_x, y + kGrooveLength);
-        ball(r < 8 ? kPaletteOrder[r] : -1, right, y);
+        ball(r < kGameColours ? kPalette[r].value : -1, right, y);
         vpiece(0, edge_x, y);
         vpiece(0, edge_x, y + kGrooveLength);
     }
     // Three rows played: every colour value appears once.
-    const int guesses[3][kPositions] = {{1, 2, 8, 6}, {7, 9, 5, 3}, {10, 11, 4, 1}};
+    const int guesses[3][kGamePositions] = {{1, 2, 8, 6}, {7, 9, 5, 3}, {10, 11, 4, 1}};
     const int pegs[3][4] = {{2, 1, 0, 0}, {0, 0, 0, 0}, {2, 2, 1, 1}};
     for (int r = 0; r < 3; ++r) {
-        for (int i = 0; i < kPositions; ++i) ball(guesses[r][i], kMargin + i * kBallCell, kRowsTop + r * kBallCell);
+        for (int i = 0; i < kGamePositions; ++i) ball(guesses[r][i], kMargin + i * kBallCell, kRowsTop + r * kBallCell);
         for (int slot = 0; slot < 4; ++slot) peg(pegs[r][slot], r, slot);
         marker(r, false);
     }

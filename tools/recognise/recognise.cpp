@@ -213,7 +213,7 @@ bool recognise(const char *file, SoundStream &stream, const Options &opt, std::s
     int rc = 0;
     while (ok) {
         rc = rec_listen(inst);
-        if (rc < 0 && rc != -2) break;
+        if (rc < 0 && rc != REC_LISTEN_TOO_LONG) break;
         int64_t first = 0, last = 0;
         if (!opt.features && rec_word_frames(inst, &first, &last) == 0) print_word(file, opt, first, last, rc);
     }
@@ -223,7 +223,7 @@ bool recognise(const char *file, SoundStream &stream, const Options &opt, std::s
     rec_free(inst);
     if (!ok) return why = "recogniser failed to start capture", false;
     if (rc == -6 && !stream.error().empty()) return why = stream.error(), false;
-    if (rc != -4) return why = "recogniser stopped with code " + std::to_string(rc), false;
+    if (rc != REC_LISTEN_SHORT_READ) return why = "recogniser stopped with code " + std::to_string(rc), false;
     return true;
 }
 
