@@ -2,6 +2,7 @@
 #include "fe.h"
 
 #include <cmath>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -36,9 +37,12 @@ template <typename T> void release(T *&p) {
     p = nullptr;
 }
 
-}  // namespace
+// The tables and work arrays are shared by every recogniser instance; an
+// instance on another thread (a voice tuning beside the listening thread)
+// waits for the frame being analysed.
+std::mutex tables_lock;
 
-void fe_free() {
+void free_tables() {
     fe.n = 0;
     release(fe.rev);
     release(fe.swapped);
@@ -50,8 +54,16 @@ void fe_free() {
     release(fe.band);
 }
 
+}  // namespace
+
+void fe_free() {
+    std::lock_guard<std::mutex> hold(tables_lock);
+    free_tables();
+}
+
 int fe_init(int n, int fs) {
-    fe_free();
+    std::lock_guard<std::mutex> hold(tables_lock);
+    free_tables();
     if (n < kMinLen || n > kMaxLen) return FE_INIT_BAD_LENGTH;
     const int log2n = static_cast<int>(std::log(static_cast<double>(n)) / std::log(2.0) + 0.5);
     if (static_cast<int>(std::pow(2.0, log2n) + 0.5) != n) return FE_INIT_BAD_LENGTH;
@@ -60,13 +72,13 @@ int fe_init(int n, int fs) {
     const float ref = static_cast<float>(static_cast<double>(r1) * kRefFullScale);
 
     if (!(fe.rev = new (std::nothrow) int[n])) return FE_INIT_REV_ALLOC;
-    if (!(fe.swapped = new (std::nothrow) int[n])) return fe_free(), FE_INIT_SWAP_ALLOC;
-    if (!(fe.window = new (std::nothrow) float[n])) return fe_free(), FE_INIT_WINDOW_ALLOC;
-    if (!(fe.re = new (std::nothrow) float[n + 1]())) return fe_free(), FE_INIT_WORK_ALLOC;
-    if (!(fe.cosv = new (std::nothrow) float[n]())) return fe_free(), FE_INIT_TRIG_ALLOC;
-    if (!(fe.im = new (std::nothrow) float[n + 1]())) return fe_free(), FE_INIT_WORK_ALLOC;
-    if (!(fe.sinv = new (std::nothrow) float[n]())) return fe_free(), FE_INIT_TRIG_ALLOC;
-    if (!(fe.band = new (std::nothrow) int[n / 2])) return fe_free(), FE_INIT_BAND_ALLOC;
+    if (!(fe.swapped = new (std::nothrow) int[n])) return free_tables(), FE_INIT_SWAP_ALLOC;
+    if (!(fe.window = new (std::nothrow) float[n])) return free_tables(), FE_INIT_WINDOW_ALLOC;
+    if (!(fe.re = new (std::nothrow) float[n + 1]())) return free_tables(), FE_INIT_WORK_ALLOC;
+    if (!(fe.cosv = new (std::nothrow) float[n]())) return free_tables(), FE_INIT_TRIG_ALLOC;
+    if (!(fe.im = new (std::nothrow) float[n + 1]())) return free_tables(), FE_INIT_WORK_ALLOC;
+    if (!(fe.sinv = new (std::nothrow) float[n]())) return free_tables(), FE_INIT_TRIG_ALLOC;
+    if (!(fe.band = new (std::nothrow) int[n / 2])) return free_tables(), FE_INIT_BAND_ALLOC;
 
     const float step = static_cast<float>(kTwoPi / n);
     for (int j = 0; j <= n / 2; ++j) {
@@ -105,6 +117,7 @@ int fe_init(int n, int fs) {
 }
 
 int fe_frame(const int16_t **samples, float **record) {
+    std::lock_guard<std::mutex> hold(tables_lock);
     const int n = fe.n;
     if (n == 0) return FE_FRAME_NO_TABLES;
     float *re = fe.re, *im = fe.im;

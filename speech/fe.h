@@ -22,8 +22,9 @@
 //       fe_frame(&frame, &record);              // writes 21 floats, advances
 //       float peak = fe_scale_record(record - FE_RECORD_VALUES);
 //
-// The tables are process-wide and unguarded: fe_init/fe_free while nothing
-// analyses, fe_frame from one thread at a time. fe_frame allocates nothing.
+// The tables are process-wide, behind one lock: frames analysed on
+// different threads take turns. fe_init/fe_free while nothing analyses.
+// fe_frame allocates nothing.
 #pragma once
 
 #include <cstdint>

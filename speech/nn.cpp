@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -103,9 +104,15 @@ void choose_default_path() {
     if (!layer_fn) nn_set_path(NN_PATH_AUTO);
 }
 
+// The registry and its scratch are shared by every recogniser instance; an
+// instance on another thread (a voice tuning beside the listening thread)
+// waits for an evaluation or a load to finish.
+std::mutex registry_lock;
+
 }  // namespace
 
 int nn_init_activation() {
+    std::lock_guard<std::mutex> hold(registry_lock);
     if (!act) act = new (std::nothrow) float[NN_ACT_SIZE];
     if (!act) return NN_ERR_ACT_ALLOC;
     for (int i = 0; i < NN_ACT_SIZE; ++i) {
@@ -126,6 +133,7 @@ int nn_check_image(int k, const float *image, std::size_t count, int *layers, in
 
 int nn_install_image(int k, const float *image, std::size_t count) {
     if (k < 0 || k >= NN_NETWORKS) return NN_ERR_NETWORK;
+    std::lock_guard<std::mutex> hold(registry_lock);
     if (!image) {
         delete[] installed[k].bytes;
         installed[k] = Installed{};
@@ -143,6 +151,7 @@ int nn_install_image(int k, const float *image, std::size_t count) {
 
 int nn_load(int k) {
     if (k < 0 || k >= NN_NETWORKS) return NN_ERR_NETWORK;
+    std::lock_guard<std::mutex> hold(registry_lock);
     choose_default_path();
     Network &n = nets[k];
     unload(n);
@@ -192,7 +201,9 @@ int nn_load(int k) {
 }
 
 int nn_eval(int k, const float *input) {
-    if (k < 0 || k >= NN_NETWORKS || !act) return 0;
+    if (k < 0 || k >= NN_NETWORKS) return 0;
+    std::lock_guard<std::mutex> hold(registry_lock);
+    if (!act) return 0;
     Network &n = nets[k];
     if (n.layers == 0) return 0;
     const float *x = input;
@@ -220,6 +231,7 @@ const float *nn_last_outputs(int k, int *count) {
 }
 
 void nn_free() {
+    std::lock_guard<std::mutex> hold(registry_lock);
     for (Network &n : nets) unload(n);
     delete[] act;
     act = nullptr;

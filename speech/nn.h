@@ -30,8 +30,11 @@
 // "net<k>.f32". A trainer evaluating its own weights installs them and
 // then calls rec_init (or nn_load(k) again while nothing is listening).
 //
-// The registry (weights, activation table, scratch) is process-wide and
-// unguarded: load and free while nothing evaluates. nn_eval allocates nothing.
+// The registry (weights, activation table, scratch) is process-wide, behind
+// one lock: evaluations, loads and frees on different threads take turns, so
+// a network may even be replaced (nn_install_image, nn_load) while another
+// thread listens. nn_last_outputs is read without it: use it on the thread
+// that evaluated, with nothing else evaluating. nn_eval allocates nothing.
 #pragma once
 
 #include <cstddef>

@@ -83,7 +83,9 @@ int rec_init(int driver, const char *device_arg) {
     RecInstance *r = &slots[n];
     r->run_state.store(REC_RUN_STOPPED, std::memory_order_relaxed);
     r->listening.store(0, std::memory_order_relaxed);
-    rec_params = kRecDefaultParams;
+    // The parameters never change; only the first instance sets them, so a
+    // second one opened beside a listening thread leaves them alone.
+    if (live_instances == 0) rec_params = kRecDefaultParams;
     r->snr_db.store(REC_SNR_DEFAULT, std::memory_order_relaxed);
     r->block_len = FE_BLOCK_SAMPLES;
     r->budget = 0;
@@ -105,7 +107,7 @@ int rec_init(int driver, const char *device_arg) {
     if (tables < 0) return init_failed(r, tables, false);
     if (!(r->speech_window = new (std::nothrow) float[REC_WINDOW_VALUES]()))
         return init_failed(r, REC_INIT_WINDOW_ALLOC, true);
-    rec_params.patternValues = rec_params.patternFrames * FE_FEATURES;
+    if (live_instances == 0) rec_params.patternValues = rec_params.patternFrames * FE_FEATURES;
     if (!(r->word_pattern = new (std::nothrow) float[rec_params.patternValues]()))
         return init_failed(r, REC_INIT_PATTERN_ALLOC, true);
     rec_reset_rings(r);

@@ -7,8 +7,11 @@
 // the first rec_init to the last rec_free.
 //
 // Threads: the listening thread calls rec_listen; the GUI thread calls the
-// rest. rec_init/rec_free never overlap a rec_listen. Run state, listening
-// flag, ring index, energy ring and snrDb are std::atomic (relaxed).
+// rest. rec_init/rec_free of an instance never overlap its rec_listen. Run
+// state, listening flag, ring index, energy ring and snrDb are std::atomic
+// (relaxed). Instances may listen on different threads at once: the front
+// end and the networks take turns (their tables are process-wide), and a
+// second instance may be opened and freed while the first one listens.
 //
 // Results (negative = error code of the failing step, named below):
 //   rec_init    instance 1..3; REC_INIT_* for its own steps, the network
