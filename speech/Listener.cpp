@@ -25,7 +25,9 @@ Listener::Listener(const ListenerEvents &events, int driver)
     }
     thread_created_ = true;
     thread_id_ = static_cast<int>(GetId());
-    rec_set_block_hook(OnBlock, this);  // before the thread runs: it reads the hook
+    // Before the thread runs: it reads the hooks.
+    rec_set_block_hook(OnBlock, this);
+    rec_set_frame_hook(OnFrame, this);
     SetPriority(kListenPriority);
     if (Run() != wxTHREAD_NO_ERROR) state_ = kEnded;
 }
@@ -39,7 +41,10 @@ Listener::~Listener() {
         Delete();
         Wait();
     }
-    if (thread_created_) rec_set_block_hook(nullptr, nullptr);
+    if (thread_created_) {
+        rec_set_block_hook(nullptr, nullptr);
+        rec_set_frame_hook(nullptr, nullptr);
+    }
     rec_stop(instance_);
     rec_free(instance_);
     if (AnnounceEnd()) Post(events_.ended);
@@ -55,6 +60,13 @@ void Listener::OnBlock(void *ctx, int instance, const int16_t *samples, int coun
     if (instance != self->instance_) return;
     std::lock_guard<std::mutex> g(self->take_lock_);
     if (self->take_) self->take_->OnAudio(samples, count, first_frame);
+}
+
+void Listener::OnFrame(void *ctx, const RecFrameInfo *frame) {
+    auto *self = static_cast<Listener *>(ctx);
+    if (frame->instance != self->instance_) return;
+    std::lock_guard<std::mutex> g(self->take_lock_);
+    if (self->take_) self->take_->OnSpeech(frame->frame, frame->speech);
 }
 
 // Listening thread: a word to the game, or an utterance to the take sink.

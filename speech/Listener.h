@@ -65,15 +65,17 @@
 #include <cstdint>
 
 class wxEvtHandler;
+struct RecFrameInfo;
 
 // Word callback: called on the listening thread with each recogniser class
 // (0..20); must not touch game state.
 using WordSink = void (*)(wxEvtHandler *target, int cls);
 
 // Voice tuning takes words exactly as the game hears them. While a take
-// sink is set, the captured audio and every utterance the recogniser finds
-// go to it, and recognised words do not reach the word callback. Both
-// calls come on the listening thread; keep them short (copy and post).
+// sink is set, the captured audio, every frame's speech decision and every
+// utterance the recogniser finds go to it, and recognised words do not
+// reach the word callback. The calls come on the listening thread; keep
+// them short (copy and post).
 class TakeSink {
 public:
     virtual ~TakeSink() = default;
@@ -85,6 +87,10 @@ public:
     // one that outlasted the frame ring; first and last are its absolute
     // frames.
     virtual void OnUtterance(int result, int64_t first_frame, int64_t last_frame) = 0;
+    // Every frame's speech decision (network 0, the level gate, the echo
+    // gate), for the frame at `frame`; network 0 judges the middle of its
+    // window, 10 frames earlier.
+    virtual void OnSpeech(int64_t frame, int speech) = 0;
 };
 
 // The event types the Listener posts; the owner chooses them.
@@ -119,7 +125,7 @@ public:
     // Sends what the recogniser hears to sink instead of the word callback;
     // nullptr goes back to words. Returns once the listening thread no
     // longer uses the old sink, so it may be destroyed then. One Listener
-    // per process may take (the block hook is process-wide).
+    // per process may take (the block and frame hooks are process-wide).
     void SetTakeSink(TakeSink *sink);
 
     int GetState() const { return state_.load(std::memory_order_relaxed); }
@@ -134,6 +140,7 @@ private:
     void Post(wxEventType type) const;
     void Deliver(int result);
     static void OnBlock(void *ctx, int instance, const int16_t *samples, int count, int64_t first_frame);
+    static void OnFrame(void *ctx, const RecFrameInfo *frame);
     void Wake();
     void ClearWake();
     void WaitForWake(int ms);

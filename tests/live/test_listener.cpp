@@ -2,6 +2,8 @@
 // real thread, with fake and memory drivers and the live capture driver.
 #include "Listener.h"
 
+#include "TakeRecorder.h"
+
 #include "WordEvents.h"
 #include "events.h"
 #include "memdrv.h"
@@ -373,6 +375,11 @@ TEST_F(ListenerTest, TakeSinkGetsTheAudioAndTheUtteranceInsteadOfTheGame) {
             std::lock_guard<std::mutex> g(lock);
             utterances.push_back({result, first, last});
         }
+        int speech_frames = 0;
+        void OnSpeech(int64_t, int speech) override {
+            std::lock_guard<std::mutex> g(lock);
+            speech_frames += speech;
+        }
     } takes;
     const std::vector<float> n0 = testutil::middle_loud_net0(), n1 = testutil::constant_net1(16);
     ASSERT_EQ(nn_install_image(0, n0.data(), n0.size()), 0);
@@ -392,8 +399,43 @@ TEST_F(ListenerTest, TakeSinkGetsTheAudioAndTheUtteranceInsteadOfTheGame) {
     ASSERT_EQ(takes.utterances.size(), 1u);
     EXPECT_EQ(takes.utterances[0], (std::vector<int64_t>{16, 100, 160}));
     EXPECT_TRUE(takes.contiguous);
+    EXPECT_EQ(takes.speech_frames, 160 - 100 + 1) << "every speech decision of the word";
     ASSERT_GE(takes.audio.size(), sound.size());
     EXPECT_TRUE(std::equal(sound.begin(), sound.end(), takes.audio.begin())) << "the audio as captured";
+}
+
+// The take recorder on a real Listener: one word of a scripted capture is
+// one take, cut with its quiet around it.
+TEST_F(ListenerTest, TakeRecorderCutsAWordFromTheCapture) {
+    struct Flag {
+        std::atomic<int> done{0};
+        static void Set(void *ctx) { static_cast<Flag *>(ctx)->done++; }
+    } flag;
+    TakeRecorder recorder(Flag::Set, &flag);
+    const std::vector<float> n0 = testutil::middle_loud_net0(), n1 = testutil::constant_net1(9);
+    ASSERT_EQ(nn_install_image(0, n0.data(), n0.size()), 0);
+    ASSERT_EQ(nn_install_image(1, n1.data(), n1.size()), 0);
+    const std::vector<int16_t> sound = testutil::burst(400, 100, 160, 30000);
+    memdrv_set_source(sound.data(), sound.size());
+    auto *l = new Listener(kEvents, MEMDRV_DRIVER);
+    recorder.Arm(42);
+    l->SetTakeSink(&recorder);
+    l->Start();
+    ASSERT_TRUE(PumpUntil([&] { return flag.done.load() == 1; }, 5000));
+    l->SetTakeSink(nullptr);
+    l->SetAnnounceEnd(false);
+    EndListening(l);
+    TakeRecorder::Take take;
+    ASSERT_TRUE(recorder.Collect(&take));
+    EXPECT_EQ(take.id, 42);
+    EXPECT_EQ(take.outcome, TakeRecorder::kWord);
+    EXPECT_EQ(take.result, 9);
+    const size_t lead = static_cast<size_t>(TakeRecorder::kLeadFrames) * FE_FRAME_LEN;
+    ASSERT_EQ(take.audio.size(), (61 + 2 * TakeRecorder::kLeadFrames) * static_cast<size_t>(FE_FRAME_LEN));
+    EXPECT_TRUE(std::equal(take.audio.begin(), take.audio.end(), sound.begin() + 100 * FE_FRAME_LEN - lead))
+        << "the word's audio as captured, with 0.3 s of quiet before and after";
+    EXPECT_EQ(take.word_first, TakeRecorder::kLeadFrames);
+    EXPECT_EQ(take.word_last, TakeRecorder::kLeadFrames + 60);
 }
 
 TEST(ListenerNoServer, StartStaysPendingWithoutPostingStarted) {
