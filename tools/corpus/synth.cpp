@@ -20,7 +20,6 @@
 // two are held out.
 #include <iconv.h>
 #include <samplerate.h>
-#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,9 +36,11 @@
 #include <thread>
 #include <vector>
 
+#include "cli.h"
 #include "corpus.h"
 #include "espeak_voice.h"
 #include "respell.h"
+#include "wav.h"
 
 namespace {
 
@@ -186,29 +187,6 @@ std::vector<float> make_sound(int which, Rng &rng, std::string *name) {
 }
 
 // ---- Praat -----------------------------------------------------------------
-
-bool write_wav(const std::string &path, const std::vector<float> &x, int rate) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE *f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f) return false;
-    sf_count_t n = sf_write_float(f, x.data(), (sf_count_t)x.size());
-    sf_close(f);
-    return n == (sf_count_t)x.size();
-}
-
-bool read_wav(const std::string &path, std::vector<float> *x, int *rate) {
-    SF_INFO info{};
-    SNDFILE *f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f || info.channels != 1) { if (f) sf_close(f); return false; }
-    x->resize(info.frames);
-    sf_count_t n = sf_read_float(f, x->data(), info.frames);
-    sf_close(f);
-    *rate = info.samplerate;
-    return n == info.frames && n > 0;
-}
 
 // Runs the PSOLA pass over every utterance of a Praat speaker, in `jobs`
 // praat processes; utterances whose pass fails keep their plain voice.
@@ -474,37 +452,35 @@ std::vector<std::string> dictionary_words(const std::string &path) {
     return std::vector<std::string>(words.begin(), words.end());
 }
 
-void usage() {
-    fputs("usage: tarkabab-corpus --out DIR --praat-script FILE [options]\n"
-          "Writes the synthetic Hungarian corpus (speakers.tsv, utts.tsv, audio.s16) into DIR.\n"
-          "  --seed N              random seed (default 1); the same seed gives the same corpus\n"
-          "  --train-speakers N    speakers per training voice variant (default 8)\n"
-          "  --test-speakers N     speakers per held-out voice variant (default 3)\n"
-          "  --dict FILE           hunspell dictionary for negatives (default hu_HU.dic)\n"
-          "  --praat-share X       share of speakers given a Praat PSOLA pass (default 0.35)\n"
-          "  --festival-train N    speakers per training Festival voice (default 24; 0: no Festival)\n"
-          "  --festival-test N     speakers per held-out Festival voice (default 6)\n",
-          stderr);
-}
+const char kUsage[] =
+    "usage: tarkabab-corpus --out DIR --praat-script FILE [options]\n"
+    "Writes the synthetic Hungarian corpus (speakers.tsv, utts.tsv, audio.s16) into DIR.\n"
+    "  --seed N              random seed (default 1); the same seed gives the same corpus\n"
+    "  --train-speakers N    speakers per training voice variant (default 8)\n"
+    "  --test-speakers N     speakers per held-out voice variant (default 3)\n"
+    "  --dict FILE           hunspell dictionary for negatives (default hu_HU.dic)\n"
+    "  --praat-share X       share of speakers given a Praat PSOLA pass (default 0.35)\n"
+    "  --festival-train N    speakers per training Festival voice (default 24; 0: no Festival)\n"
+    "  --festival-test N     speakers per held-out Festival voice (default 6)\n";
 
 }  // namespace
 
 int main(int argc, char **argv) {
     Options o;
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        auto val = [&] { return option_value("tarkabab-corpus", argc, argv, i); };
-        if (a == "--out") o.out = val();
-        else if (a == "--seed") o.seed = std::strtoull(val().c_str(), nullptr, 10);
-        else if (a == "--train-speakers") o.trainPerVariant = std::atoi(val().c_str());
-        else if (a == "--test-speakers") o.testPerVariant = std::atoi(val().c_str());
-        else if (a == "--dict") o.dict = val();
-        else if (a == "--praat-script") o.praatScript = val();
-        else if (a == "--praat-share") o.praatShare = std::atof(val().c_str());
-        else if (a == "--festival-train") o.festivalTrain = std::atoi(val().c_str());
-        else if (a == "--festival-test") o.festivalTest = std::atoi(val().c_str());
-        else if (a == "--help" || a == "-h") { usage(); return 0; }
-        else { fprintf(stderr, "tarkabab-corpus: unknown option %s\n", a.c_str()); usage(); return 2; }
+    const CliOption options[] = {
+        {"--out", CLI_STRING, &o.out},
+        {"--seed", CLI_U64, &o.seed},
+        {"--train-speakers", CLI_INT, &o.trainPerVariant},
+        {"--test-speakers", CLI_INT, &o.testPerVariant},
+        {"--dict", CLI_STRING, &o.dict},
+        {"--praat-script", CLI_STRING, &o.praatScript},
+        {"--praat-share", CLI_DOUBLE, &o.praatShare},
+        {"--festival-train", CLI_INT, &o.festivalTrain},
+        {"--festival-test", CLI_INT, &o.festivalTest},
+    };
+    switch (cli_parse("tarkabab-corpus", argc, argv, options, (int)(sizeof options / sizeof options[0]), kUsage)) {
+    case CLI_HELP: return 0;
+    case CLI_BAD: return 2;
     }
     if (o.festivalTrain < 0 || o.festivalTest < 0) { fputs("tarkabab-corpus: Festival speaker counts must not be negative\n", stderr); return 2; }
     if (o.trainPerVariant < 1 || o.testPerVariant < 1) { fputs("tarkabab-corpus: speaker counts must be positive\n", stderr); return 2; }

@@ -8,7 +8,6 @@
 // `tarkabab-recognise` classifies every file; its lines are matched to the
 // known utterances by frame overlap. Writes the Markdown report and a
 // confusion-matrix picture (drawn by ImageMagick's `convert`).
-#include <sndfile.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -25,8 +24,11 @@
 #include <vector>
 
 #include "augment.h"
+#include "cli.h"
 #include "corpus.h"
 #include "harvest.h"
+#include "train_io.h"
+#include "wav.h"
 
 namespace {
 
@@ -76,18 +78,6 @@ struct Tally {
     int sounds = 0, soundsAccepted = 0;
     int inserted = 0;         // accepted words where nothing was said
 };
-
-bool write_wav(const std::string &path, const std::vector<int16_t> &x) {
-    SF_INFO info{};
-    info.samplerate = kCorpusRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f) return false;
-    sf_count_t n = sf_write_short(f, x.data(), (sf_count_t)x.size());
-    sf_close(f);
-    return n == (sf_count_t)x.size();
-}
 
 // Runs the recogniser over a list of files; output lines into `out`.
 bool recognise(const Options &o, const std::vector<std::string> &files, std::map<std::string, std::vector<Line>> *out) {
@@ -243,27 +233,28 @@ bool draw_confusion(const Options &o, int confusion[][kClasses + 1]) {
     return std::system(cmd.c_str()) == 0;
 }
 
+const char kUsage[] =
+    "usage: tarkabab-eval --corpus DIR --recognise PROGRAM --md FILE --png FILE [--work DIR] [--seed N]\n"
+    "Measures the shipped networks on the corpus's held-out speakers through tarkabab-recognise.\n";
+
 }  // namespace
 
 int main(int argc, char **argv) {
     Options o;
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        auto val = [&] { return option_value("tarkabab-eval", argc, argv, i); };
-        if (a == "--corpus") o.corpus = val();
-        else if (a == "--recognise") o.recognise = val();
-        else if (a == "--work") o.work = val();
-        else if (a == "--md") o.md = val();
-        else if (a == "--png") o.png = val();
-        else if (a == "--png-link") o.pngLink = val();
-        else if (a == "--nets") o.nets = val();
-        else if (a == "--notes") o.notes = val();
-        else if (a == "--seed") o.seed = std::strtoull(val().c_str(), nullptr, 10);
-        else if (a == "--help" || a == "-h") {
-            fputs("usage: tarkabab-eval --corpus DIR --recognise PROGRAM --md FILE --png FILE [--work DIR] [--seed N]\n"
-                  "Measures the shipped networks on the corpus's held-out speakers through tarkabab-recognise.\n", stderr);
-            return 0;
-        } else { fprintf(stderr, "tarkabab-eval: unknown option %s\n", a.c_str()); return 2; }
+    const CliOption options[] = {
+        {"--corpus", CLI_STRING, &o.corpus},
+        {"--recognise", CLI_STRING, &o.recognise},
+        {"--work", CLI_STRING, &o.work},
+        {"--md", CLI_STRING, &o.md},
+        {"--png", CLI_STRING, &o.png},
+        {"--png-link", CLI_STRING, &o.pngLink},
+        {"--nets", CLI_STRING, &o.nets},
+        {"--notes", CLI_STRING, &o.notes},
+        {"--seed", CLI_U64, &o.seed},
+    };
+    switch (cli_parse("tarkabab-eval", argc, argv, options, (int)(sizeof options / sizeof options[0]), kUsage)) {
+    case CLI_HELP: return 0;
+    case CLI_BAD: return 2;
     }
     if (o.pngLink.empty()) o.pngLink = o.png.substr(o.png.find_last_of('/') + 1);
     Corpus c;
@@ -306,7 +297,7 @@ int main(int argc, char **argv) {
                         room.reverbT60 > 0, room.clipDrive > 1, festival, (int)s, 0,
                         session_build(c, order, room, babble, r)};
             t.seconds = t.session.samples.size() / (double)kCorpusRate;
-            if (!write_wav(t.path, t.session.samples)) { fprintf(stderr, "tarkabab-eval: %s: cannot write\n", t.path.c_str()); return 1; }
+            if (!write_wav(t.path, t.session.samples, kCorpusRate)) { fprintf(stderr, "tarkabab-eval: %s: cannot write\n", t.path.c_str()); return 1; }
             if (o.nets.empty()) t.session.samples.clear();
             paths.push_back(t.path);
             files.push_back(std::move(t));
@@ -320,7 +311,7 @@ int main(int argc, char **argv) {
             FileTruth t{o.work + "/noise_" + noise_name(kind) + std::to_string(k) + ".wav", -1, kind, room.mic, false,
                         false, false, -1, kNoiseMinutesPerKind * 30, noise_session(c, room, babbleNegatives, kNoiseMinutesPerKind * 30, r)};
             noiseSeconds += t.seconds;
-            if (!write_wav(t.path, t.session.samples)) { fprintf(stderr, "tarkabab-eval: %s: cannot write\n", t.path.c_str()); return 1; }
+            if (!write_wav(t.path, t.session.samples, kCorpusRate)) { fprintf(stderr, "tarkabab-eval: %s: cannot write\n", t.path.c_str()); return 1; }
             if (o.nets.empty()) t.session.samples.clear();
             paths.push_back(t.path);
             files.push_back(std::move(t));
