@@ -4,8 +4,12 @@
 set(SPEECH_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 add_library(tarkabab_adapt STATIC
   ${SPEECH_DIR}/rng.cpp
+  ${SPEECH_DIR}/noise.cpp
+  ${SPEECH_DIR}/room.cpp
   ${SPEECH_DIR}/mlp.cpp
-  ${SPEECH_DIR}/pattern_augment.cpp)
+  ${SPEECH_DIR}/pattern_augment.cpp
+  ${SPEECH_DIR}/replay.cpp
+  ${SPEECH_DIR}/adapt.cpp)
 target_include_directories(tarkabab_adapt PUBLIC ${SPEECH_DIR})
 target_link_libraries(tarkabab_adapt PUBLIC tarkabab_speech Threads::Threads)
 # Training arithmetic may be reordered for speed; the runtime's exact

@@ -177,7 +177,7 @@ int mlp_train(Mlp *m, const TrainSet &set, const TrainOptions &o,
     int t = 0;
     // The running sums of every weight over the averaged steps, in the order
     // w1, b1, w2, b2.
-    std::vector<std::vector<float> *> params{&m->w1, &m->b1, &m->w2, &m->b2};
+    std::vector<float> *const params[] = {&m->w1, &m->b1, &m->w2, &m->b2};
     std::vector<std::vector<double>> sums;
     int firstAveraged = o.averageEpochs > 0 ? std::max(0, o.epochs - o.averageEpochs) : o.epochs;
     if (firstAveraged < o.epochs)
@@ -210,7 +210,7 @@ int mlp_train(Mlp *m, const TrainSet &set, const TrainOptions &o,
             a2w.step(m->w2, g[0].w2, g[1].w2, rate, scale, t, o.decay);
             a2b.step(m->b2, g[0].b2, g[1].b2, rate, scale, t);
             if (epoch >= firstAveraged) {
-                for (size_t k = 0; k < params.size(); k++)
+                for (size_t k = 0; k < sums.size(); k++)
                     for (size_t i = 0; i < sums[k].size(); i++) sums[k][i] += (*params[k])[i];
                 averaged++;
             }
@@ -221,16 +221,19 @@ int mlp_train(Mlp *m, const TrainSet &set, const TrainOptions &o,
         if (report) report(ctx, epoch);
     }
     if (averaged > 0)
-        for (size_t k = 0; k < params.size(); k++)
+        for (size_t k = 0; k < sums.size(); k++)
             for (size_t i = 0; i < sums[k].size(); i++) (*params[k])[i] = (float)(sums[k][i] / (double)averaged);
     mlp_work_free(own);
     return result;
 }
 
 void input_spread(const TrainSet &s, std::vector<float> *mu, std::vector<float> *sd) {
+    input_spread(s, s.size(), mu, sd);
+}
+
+void input_spread(const TrainSet &s, size_t rows, std::vector<float> *mu, std::vector<float> *sd) {
     int n = s.nIn;
     std::vector<double> sum(n, 0), sq(n, 0);
-    size_t rows = s.size();
     for (size_t r = 0; r < rows; r++)
         for (int i = 0; i < n; i++) { double v = s.x[r * n + i]; sum[i] += v; sq[i] += v * v; }
     mu->resize(n); sd->resize(n);

@@ -101,6 +101,8 @@ int mlp_train(Mlp *m, const TrainSet &set, const TrainOptions &o,
 // and ::spread) and the shift and scale are folded into the first layer
 // afterwards, so the stored network takes the recogniser's own values.
 void input_spread(const TrainSet &s, std::vector<float> *mean, std::vector<float> *spread);
+// The same over the set's first `rows` rows.
+void input_spread(const TrainSet &s, size_t rows, std::vector<float> *mean, std::vector<float> *spread);
 void mlp_fold_standardisation(Mlp *m, const std::vector<float> &mean, const std::vector<float> &spread);
 // The inverse: a network on the recogniser's values becomes the same
 // function of standardised inputs (to go on training it that way).
