@@ -26,7 +26,7 @@ DATA_PACKAGES = praat hunspell-hu libespeak-ng-dev festival \
 
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps test-deps data-deps configure build run test sanitize bench resources train eval install clean
+.PHONY: all deps test-deps data-deps configure build run test sanitize bench resources train eval replay install clean
 
 all: build
 
@@ -79,6 +79,7 @@ sanitize: test-deps
 bench: test-deps build
 	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 	@if [ -x tools/bench-rtf.sh ]; then tools/bench-rtf.sh $(BUILD); fi
+	@if [ -x tools/bench-tune.sh ]; then tools/bench-tune.sh $(BUILD); fi
 
 # The data packages come first: configuring finds libespeak-ng-dev, without
 # which the corpus generator (and so the train target) is left out.
@@ -94,6 +95,11 @@ train: data-deps
 eval: data-deps
 	$(MAKE) --no-print-directory build
 	cmake --build $(BUILD) --target eval
+
+# The voice tuning's replay set, from the word patterns of make train's corpus.
+replay: data-deps
+	$(MAKE) --no-print-directory build
+	cmake --build $(BUILD) --target replay
 
 # A prefix the user cannot write (the default /usr/local) installs with sudo.
 install: build

@@ -13,6 +13,7 @@
 #include "mlp.h"
 #include "nn.h"
 #include "pattern_augment.h"
+#include "train_io.h"
 
 namespace {
 
@@ -364,7 +365,7 @@ TEST(Training, NoneVotesMakeOutputZeroTheRejectVoteOfClassZeroRows) {
         mlp_forward(m, &s.x[row * 585], out);
         EXPECT_GT(out[cls], 0.0f) << "row of class " << cls;
         for (int j = 0; j < 21; j++) {
-            if (j != cls) EXPECT_LT(out[j], 0.0f) << "row of class " << cls << ", output " << j;
+            if (j != cls) { EXPECT_LT(out[j], 0.0f) << "row of class " << cls << ", output " << j; }
         }
         EXPECT_EQ(cls, nn_decide(out, 21));
     }

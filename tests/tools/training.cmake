@@ -22,7 +22,8 @@ if(TARGET tarkabab_trainlib)
 
   # The trainer's weights must not depend on the make of the CPU.
   add_test(NAME TrainerArithmetic.NoReciprocalEstimates
-           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/no_estimates.sh $<TARGET_OBJECTS:tarkabab_trainlib>)
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/no_estimates.sh $<TARGET_OBJECTS:tarkabab_adapt>
+                   $<TARGET_OBJECTS:tarkabab_trainlib>)
 
   # A bad --out is refused before the corpus is even read, not after twenty
   # minutes of training: here a file stands where the folder should be.

@@ -18,17 +18,16 @@
 #include <vector>
 
 #include "corpus.h"
+#include "noise.h"  // NoiseKind, noise_name
+#include "room.h"   // MicKind, the microphone and the reverberation
 
 constexpr int kFrameSamples = 256;        // one recogniser frame, 12.8 ms
 constexpr float kCleanSnr = 1000.0f;      // "no noise" marker for Room::snrDb
 constexpr double kSpeechSpanDb = 35.0;    // a frame is speech within 35 dB of the word's loudest
 constexpr double kCoreSpanDb = 20.0;      // the word's core: within 20 dB, audible in any noise we use
 
-enum NoiseKind { kNoiseWhite, kNoisePink, kNoiseBrown, kNoiseHum, kNoiseBabble, kNoiseFan, kNoiseKinds };
-enum MicKind { kMicFlat, kMicCheap, kMicHeadset, kMicTelephone, kMicKinds };
 enum class RoomSet { Train, Test };
 
-const char *noise_name(int kind);
 
 struct Room {
     int noise;             // NoiseKind

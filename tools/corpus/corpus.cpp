@@ -1,28 +1,11 @@
-// corpus.cpp — corpus files, word lists and the random number generator.
+// corpus.cpp — corpus files and word lists.
 #include "corpus.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-
-double Rng::gauss() {
-    double u1 = uniform(), u2 = uniform();
-    if (u1 < 1e-300) u1 = 1e-300;
-    return std::sqrt(-2.0 * std::log(u1)) * std::cos(6.283185307179586 * u2);
-}
-
-uint64_t seed_mix(uint64_t base, uint64_t a, uint64_t b, uint64_t c) {
-    Rng r(base ^ 0x5851F42D4C957F2Dull);
-    uint64_t s = r.next();
-    for (uint64_t v : {a, b, c}) {
-        Rng q(s ^ (v * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull));
-        s = q.next();
-    }
-    return s;
-}
 
 static const char *const kKindNames[] = {"word", "oov", "fragment", "noise"};
 
@@ -177,14 +160,6 @@ std::string corpus_load(const std::string &dir, Corpus *out) {
     }
     *out = std::move(c);
     return "";
-}
-
-std::string option_value(const char *program, int argc, char **argv, int &i) {
-    if (i + 1 >= argc) {
-        fprintf(stderr, "%s: %s needs a value\n", program, argv[i]);
-        exit(2);
-    }
-    return argv[++i];
 }
 
 bool speaker_is_festival(const Speaker &s) { return s.variant.rfind(kFestivalPrefix, 0) == 0; }

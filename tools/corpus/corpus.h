@@ -23,27 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "rng.h"  // Rng, seed_mix: the corpus and the trainer draw from them
+
 constexpr int kCorpusRate = 20000;  // the recogniser's sample rate
-
-// Deterministic random numbers: splitmix64, the same on every platform.
-struct Rng {
-    uint64_t s;
-    explicit Rng(uint64_t seed) : s(seed) {}
-    uint64_t next() {
-        uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double uniform() { return (next() >> 11) * (1.0 / 9007199254740992.0); }  // [0, 1)
-    double uniform(double lo, double hi) { return lo + (hi - lo) * uniform(); }
-    int below(int n) { return (int)(uniform() * n); }                             // 0 .. n-1
-    bool chance(double p) { return uniform() < p; }
-    double gauss();
-};
-
-// Seed of a sub-stream: a stable mix of a base seed and up to three numbers.
-uint64_t seed_mix(uint64_t base, uint64_t a, uint64_t b = 0, uint64_t c = 0);
 
 enum UttKind { kKindWord = 0, kKindOov = 1, kKindFragment = 2, kKindNoise = 3 };
 const char *kind_name(int kind);
@@ -103,8 +85,3 @@ extern const int kNearWordCount;
 // True when a dictionary word may serve as a negative: 3..10 letters, only
 // lower-case letters, and not an inflected form of a vocabulary word.
 bool usable_negative(const std::string &word);
-
-// Command lines of the data tools: the value after option argv[i], advancing
-// i. A missing value ends the program with status 2 and a message naming
-// program and option.
-std::string option_value(const char *program, int argc, char **argv, int &i);

@@ -20,7 +20,6 @@
 // two are held out.
 #include <iconv.h>
 #include <samplerate.h>
-#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,9 +36,12 @@
 #include <thread>
 #include <vector>
 
+#include "adapt.h"  // kAdaptNearWords: the near words the tuning window asks for
+#include "cli.h"
 #include "corpus.h"
 #include "espeak_voice.h"
 #include "respell.h"
+#include "wav.h"
 
 namespace {
 
@@ -70,13 +72,34 @@ struct Options {
     // espeak-ng's held-out speakers.
     int festivalTrain = 24;
     int festivalTest = 6;     // speakers per held-out Festival voice
+    // Tuning speakers (--tuning): voices training never heard, each saying
+    // every word several times, for measuring the voice tuning.
+    bool tuning = false;
+    int tuningFestival = 2;   // speakers per held-out Festival and flite voice
+    int tuningEspeak = 6;     // speakers of held-out espeak-ng variants
+    int takes = 4;            // takes of every vocabulary word
 };
+
+// One thing a speaker says: its class (a vocabulary class, or -kKindOov for
+// a negative), its text, and for a tuning speaker's takes a tempo and a
+// pitch of its own (factors on the speaker's).
+struct Say {
+    int cls;
+    std::string text;
+    double tempo = 1, pitch = 1;
+};
+
+// How far a tuning speaker's takes differ from one another.
+constexpr double kTakeTempoMin = 0.88, kTakeTempoMax = 1.14;
+constexpr double kTakePitchMin = 0.9, kTakePitchMax = 1.1;
+constexpr int kTuningNearTakes = 2;  // the tuning's near words: one take learnt, one tested
 
 struct Pending {               // one utterance on its way into the corpus
     int speaker, cls, kind;
     std::string text;
     std::vector<float> audio;  // at the synthesiser's rate until resampled
     float praatGain = 1;       // scale handed to Praat, undone on return
+    double pitch = 1;          // a take's own pitch, a factor on the speaker's (Praat)
 };
 
 // ---- signal helpers ----------------------------------------------------------
@@ -187,29 +210,6 @@ std::vector<float> make_sound(int which, Rng &rng, std::string *name) {
 
 // ---- Praat -----------------------------------------------------------------
 
-bool write_wav(const std::string &path, const std::vector<float> &x, int rate) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE *f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f) return false;
-    sf_count_t n = sf_write_float(f, x.data(), (sf_count_t)x.size());
-    sf_close(f);
-    return n == (sf_count_t)x.size();
-}
-
-bool read_wav(const std::string &path, std::vector<float> *x, int *rate) {
-    SF_INFO info{};
-    SNDFILE *f = sf_open(path.c_str(), SFM_READ, &info);
-    if (!f || info.channels != 1) { if (f) sf_close(f); return false; }
-    x->resize(info.frames);
-    sf_count_t n = sf_read_float(f, x->data(), info.frames);
-    sf_close(f);
-    *rate = info.samplerate;
-    return n == info.frames && n > 0;
-}
-
 // Runs the PSOLA pass over every utterance of a Praat speaker, in `jobs`
 // praat processes; utterances whose pass fails keep their plain voice.
 void praat_pass(const Options &o, const std::vector<Speaker> &spk, std::vector<Pending> &pend,
@@ -223,7 +223,7 @@ void praat_pass(const Options &o, const std::vector<Speaker> &spk, std::vector<P
     int next = 0;
     for (size_t i = 0; i < pend.size(); i++) {
         const Speaker &s = spk[pend[i].speaker];
-        if (s.formant == 1.0 && s.pitchMedian == 0 && s.duration == 1.0) continue;
+        if (s.formant == 1.0 && s.pitchMedian == 0 && s.duration == 1.0 && pend[i].pitch == 1.0) continue;
         if (pend[i].kind == kKindNoise) continue;
         // Praat keeps the WAV's -1..1 scale and saves 16-bit: hand it the
         // utterance at half full scale and undo that on the way back.
@@ -242,9 +242,15 @@ void praat_pass(const Options &o, const std::vector<Speaker> &spk, std::vector<P
         for (size_t i : share[j]) {
             const Speaker &s = spk[pend[i].speaker];
             char line[512];
+            // A take's own pitch moves the speaker's median, or without one
+            // the voice's own (the seventh field: a factor on it).
+            const double pitch = pend[i].pitch;
+            const double median = pitch != 1.0 && s.pitchMedian > 0 ? s.pitchMedian * pitch : s.pitchMedian;
             snprintf(line, sizeof line, "%s/in%zu.wav %s/out%zu.wav %.4f %.1f %.3f %.4f", tmp.c_str(), i,
-                     tmp.c_str(), i, s.formant, s.pitchMedian, 1.0, s.duration);
-            l << line << '\n';
+                     tmp.c_str(), i, s.formant, median, 1.0, s.duration);
+            l << line;
+            if (pitch != 1.0 && s.pitchMedian == 0) l << ' ' << pitch;
+            l << '\n';
         }
         l.close();
         std::string cmd = "praat --run '" + o.praatScript + "' '" + list + "' >/dev/null 2>&1";
@@ -386,7 +392,10 @@ std::vector<float> take_wav(const std::string &wav, int rate) {
 // diphone voices now and then crash on a short word at a fast tempo; the
 // batch then resumes in a new process after the utterance that crashed it.
 void festival_speak(const std::string &tmp, const Speaker &s, const FestivalVoice &v,
-                    const std::vector<std::string> &texts, int rate, std::vector<std::vector<float>> *out) {
+                    const std::vector<std::string> &texts, const std::vector<double> &tempo, int rate,
+                    std::vector<std::vector<float>> *out) {
+    // Takes with a tempo of their own set Festival's stretch each.
+    const bool ownTempo = std::any_of(tempo.begin(), tempo.end(), [](double t) { return t != 1.0; });
     mkdir(tmp.c_str(), 0755);
     std::string script = tmp + "/batch.scm";
     auto wav_of = [&](size_t k) { return tmp + "/u" + std::to_string(k) + ".wav"; };
@@ -397,6 +406,7 @@ void festival_speak(const std::string &tmp, const Speaker &s, const FestivalVoic
             size_t entries = 0;
             for (size_t k = from; k < texts.size(); k++) {
                 std::string utterance = festival_utterance(texts[k], v, f, &entries);  // entries first
+                if (ownTempo) f << "(Parameter.set 'Duration_Stretch " << s.rate / 100.0 / tempo[k] << ")\n";
                 f << "(utt.save.wave (utt.synth " << utterance << ") \"" << wav_of(k) << "\" 'riff)\n";
             }
         }
@@ -419,13 +429,14 @@ void festival_speak(const std::string &tmp, const Speaker &s, const FestivalVoic
 // 40 ms): the words are lexicon addenda in the English reader's phones,
 // the tempo flite's duration stretch. out[k] is empty where one failed.
 void flite_speak(const std::string &tmp, const Speaker &s, const FestivalVoice &v,
-                 const std::vector<std::string> &texts, int rate, std::vector<std::vector<float>> *out) {
+                 const std::vector<std::string> &texts, const std::vector<double> &tempo, int rate,
+                 std::vector<std::vector<float>> *out) {
     mkdir(tmp.c_str(), 0755);
     std::string lex = tmp + "/words.lex", wav = tmp + "/u.wav";
     out->assign(texts.size(), {});
-    char stretch[32];
-    snprintf(stretch, sizeof stretch, "%.2f", s.rate / 100.0);
     for (size_t k = 0; k < texts.size(); k++) {
+        char stretch[32];
+        snprintf(stretch, sizeof stretch, "%.2f", s.rate / 100.0 / tempo[k]);
         std::string words;
         {
             std::ofstream f(lex);
@@ -474,51 +485,12 @@ std::vector<std::string> dictionary_words(const std::string &path) {
     return std::vector<std::string>(words.begin(), words.end());
 }
 
-void usage() {
-    fputs("usage: tarkabab-corpus --out DIR --praat-script FILE [options]\n"
-          "Writes the synthetic Hungarian corpus (speakers.tsv, utts.tsv, audio.s16) into DIR.\n"
-          "  --seed N              random seed (default 1); the same seed gives the same corpus\n"
-          "  --train-speakers N    speakers per training voice variant (default 8)\n"
-          "  --test-speakers N     speakers per held-out voice variant (default 3)\n"
-          "  --dict FILE           hunspell dictionary for negatives (default hu_HU.dic)\n"
-          "  --praat-share X       share of speakers given a Praat PSOLA pass (default 0.35)\n"
-          "  --festival-train N    speakers per training Festival voice (default 24; 0: no Festival)\n"
-          "  --festival-test N     speakers per held-out Festival voice (default 6)\n",
-          stderr);
-}
-
-}  // namespace
-
-int main(int argc, char **argv) {
-    Options o;
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        auto val = [&] { return option_value("tarkabab-corpus", argc, argv, i); };
-        if (a == "--out") o.out = val();
-        else if (a == "--seed") o.seed = std::strtoull(val().c_str(), nullptr, 10);
-        else if (a == "--train-speakers") o.trainPerVariant = std::atoi(val().c_str());
-        else if (a == "--test-speakers") o.testPerVariant = std::atoi(val().c_str());
-        else if (a == "--dict") o.dict = val();
-        else if (a == "--praat-script") o.praatScript = val();
-        else if (a == "--praat-share") o.praatShare = std::atof(val().c_str());
-        else if (a == "--festival-train") o.festivalTrain = std::atoi(val().c_str());
-        else if (a == "--festival-test") o.festivalTest = std::atoi(val().c_str());
-        else if (a == "--help" || a == "-h") { usage(); return 0; }
-        else { fprintf(stderr, "tarkabab-corpus: unknown option %s\n", a.c_str()); usage(); return 2; }
-    }
-    if (o.festivalTrain < 0 || o.festivalTest < 0) { fputs("tarkabab-corpus: Festival speaker counts must not be negative\n", stderr); return 2; }
-    if (o.trainPerVariant < 1 || o.testPerVariant < 1) { fputs("tarkabab-corpus: speaker counts must be positive\n", stderr); return 2; }
-    if (o.praatScript.empty()) o.praatShare = 0;
-    mkdir(o.out.c_str(), 0755);
-
-    int rate = espeak_voice_start();
-    if (rate <= 0) { fputs("tarkabab-corpus: espeak-ng failed to start\n", stderr); return 1; }
-    std::vector<std::string> variants = espeak_voice_variants();
-    if (variants.empty()) { fputs("tarkabab-corpus: no espeak-ng voice variants found\n", stderr); return 1; }
-    std::vector<std::string> dict = dictionary_words(o.dict);
-    if (dict.empty()) { fprintf(stderr, "tarkabab-corpus: no usable words in %s\n", o.dict.c_str()); return 1; }
-
-    Corpus c;
+// The training corpus's speakers: every espeak-ng variant (every fifth held
+// out), then every Festival and flite voice; and what each says: the
+// vocabulary, then its own draw of negatives.
+void training_speakers(const Options &o, const std::vector<std::string> &variants,
+                       const std::vector<std::string> &dict, Corpus *corpus, std::vector<std::vector<Say>> *says) {
+    Corpus &c = *corpus;
     Rng rng(seed_mix(o.seed, 1));
     for (size_t v = 0; v < variants.size(); v++) {
         bool test = (int)(v % kHeldOutEvery) == kHeldOutPhase;
@@ -535,16 +507,6 @@ int main(int argc, char **argv) {
             c.speakers.push_back(s);
         }
     }
-    // The programs that speak the recorded voices, each with a command that
-    // fails when it is missing.
-    const struct { const char *name, *probe; } kVoicePrograms[] = {{"festival", "festival --version"},
-                                                                   {"flite", "flite -lv"}};
-    for (const auto &p : kVoicePrograms)
-        if (o.festivalTrain > 0 && std::system((std::string(p.probe) + " >/dev/null 2>&1").c_str()) != 0) {
-            fprintf(stderr, "tarkabab-corpus: %s is missing (apt-get install %s), or use --festival-train 0\n", p.name,
-                    p.name);
-            return 1;
-        }
     for (const FestivalVoice &v : kFestivalVoices) {
         int count = o.festivalTrain == 0 ? 0 : v.heldOut ? o.festivalTest : o.festivalTrain;
         for (int k = 0; k < count; k++) {
@@ -558,16 +520,146 @@ int main(int argc, char **argv) {
             c.speakers.push_back(s);
         }
     }
-
-    // What every speaker says: the vocabulary, then its own draw of negatives.
-    std::vector<std::vector<std::pair<int, std::string>>> says(c.speakers.size());  // class, text
+    says->assign(c.speakers.size(), {});
     for (const Speaker &s : c.speakers) {
         Rng r(seed_mix(o.seed, 2, s.id));
-        auto &say = says[s.id];
+        auto &say = (*says)[s.id];
         for (int cls = 1; cls <= kVocabularyClasses; cls++) say.push_back({cls, class_word(cls)});
         for (int k = 0; k < o.nearWords; k++) say.push_back({-kKindOov, kNearWords[r.below(kNearWordCount)]});
         for (int k = 0; k < o.dictWords; k++) say.push_back({-kKindOov, dict[r.below((int)dict.size())]});
     }
+}
+
+bool tuning_near_word(const char *word) {
+    for (int i = 0; i < kAdaptNearWordCount; i++)
+        if (!strcmp(word, kAdaptNearWords[i])) return true;
+    return false;
+}
+
+// Speakers for measuring the voice tuning, all of voices that training never
+// heard: first the held-out Festival and flite voices (made from recordings
+// of real people), then held-out espeak-ng variants. Each says, take after
+// take, every vocabulary word (o.takes times) and the tuning window's near
+// words (twice), every take at a tempo and pitch of its own; then the usual
+// negatives (near words other than the window's, dictionary words).
+void tuning_speakers(const Options &o, const std::vector<std::string> &variants,
+                     const std::vector<std::string> &dict, Corpus *corpus, std::vector<std::vector<Say>> *says) {
+    Corpus &c = *corpus;
+    Rng rng(seed_mix(o.seed, 60));
+    for (const FestivalVoice &v : kFestivalVoices) {
+        if (!v.heldOut) continue;
+        for (int k = 0; k < o.tuningFestival; k++) {
+            Speaker s;
+            s.id = (int)c.speakers.size();
+            s.split = kSplitTest;
+            s.variant = voice_variant(v);
+            s.rate = (int)rng.uniform(80, 125);
+            s.pitch = 0; s.range = 0;
+            draw_timbre(rng, kFestivalPraatShare, false, &s);
+            c.speakers.push_back(s);
+        }
+    }
+    std::vector<size_t> heldOut;
+    for (size_t v = 0; v < variants.size(); v++)
+        if ((int)(v % kHeldOutEvery) == kHeldOutPhase) heldOut.push_back(v);
+    for (size_t i = heldOut.size(); i > 1; i--) std::swap(heldOut[i - 1], heldOut[rng.below((int)i)]);
+    for (int k = 0; k < o.tuningEspeak && !heldOut.empty(); k++) {
+        Speaker s;
+        s.id = (int)c.speakers.size();
+        s.split = kSplitTest;
+        s.variant = variants[heldOut[k % heldOut.size()]];
+        s.rate = (int)rng.uniform(105, 230);
+        s.pitch = (int)rng.uniform(10, 90);
+        s.range = (int)rng.uniform(15, 90);
+        draw_timbre(rng, o.praatShare, true, &s);
+        c.speakers.push_back(s);
+    }
+    std::vector<const char *> near;
+    for (int i = 0; i < kNearWordCount; i++)
+        if (!tuning_near_word(kNearWords[i])) near.push_back(kNearWords[i]);
+    says->assign(c.speakers.size(), {});
+    for (const Speaker &s : c.speakers) {
+        Rng r(seed_mix(o.seed, 61, s.id));
+        auto &say = (*says)[s.id];
+        auto take = [&](int cls, const std::string &text) {
+            const double tempo = r.uniform(kTakeTempoMin, kTakeTempoMax), pitch = r.uniform(kTakePitchMin, kTakePitchMax);
+            say.push_back({cls, text, tempo, pitch});
+        };
+        for (int t = 0; t < o.takes; t++)
+            for (int cls = 1; cls <= kVocabularyClasses; cls++) take(cls, class_word(cls));
+        for (int t = 0; t < kTuningNearTakes; t++)
+            for (int i = 0; i < kAdaptNearWordCount; i++) take(-kKindOov, kAdaptNearWords[i]);
+        for (int k = 0; k < o.nearWords; k++) take(-kKindOov, near[r.below((int)near.size())]);
+        for (int k = 0; k < o.dictWords; k++) take(-kKindOov, dict[r.below((int)dict.size())]);
+    }
+}
+
+const char kUsage[] =
+    "usage: tarkabab-corpus --out DIR --praat-script FILE [options]\n"
+    "Writes the synthetic Hungarian corpus (speakers.tsv, utts.tsv, audio.s16) into DIR.\n"
+    "  --seed N              random seed (default 1); the same seed gives the same corpus\n"
+    "  --train-speakers N    speakers per training voice variant (default 8)\n"
+    "  --test-speakers N     speakers per held-out voice variant (default 3)\n"
+    "  --dict FILE           hunspell dictionary for negatives (default hu_HU.dic)\n"
+    "  --praat-share X       share of speakers given a Praat PSOLA pass (default 0.35)\n"
+    "  --festival-train N    speakers per training Festival voice (default 24; 0: no Festival)\n"
+    "  --festival-test N     speakers per held-out Festival voice (default 6)\n"
+    "  --tuning              instead, speakers for measuring the voice tuning, all of voices\n"
+    "                        training never heard, each saying every word --takes times\n"
+    "                        at tempos and pitches of their own, and the usual negatives\n"
+    "  --tuning-festival N   tuning speakers per held-out Festival and flite voice (default 2)\n"
+    "  --tuning-espeak N     tuning speakers of held-out espeak-ng variants (default 6)\n"
+    "  --takes N             takes of every word per tuning speaker (default 4)\n";
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options o;
+    const CliOption options[] = {
+        {"--out", CLI_STRING, &o.out},
+        {"--seed", CLI_U64, &o.seed},
+        {"--train-speakers", CLI_INT, &o.trainPerVariant},
+        {"--test-speakers", CLI_INT, &o.testPerVariant},
+        {"--dict", CLI_STRING, &o.dict},
+        {"--praat-script", CLI_STRING, &o.praatScript},
+        {"--praat-share", CLI_DOUBLE, &o.praatShare},
+        {"--festival-train", CLI_INT, &o.festivalTrain},
+        {"--festival-test", CLI_INT, &o.festivalTest},
+        {"--tuning", CLI_SET, &o.tuning},
+        {"--tuning-festival", CLI_INT, &o.tuningFestival},
+        {"--tuning-espeak", CLI_INT, &o.tuningEspeak},
+        {"--takes", CLI_INT, &o.takes},
+    };
+    switch (cli_parse("tarkabab-corpus", argc, argv, options, (int)(sizeof options / sizeof options[0]), kUsage)) {
+    case CLI_HELP: return 0;
+    case CLI_BAD: return 2;
+    }
+    if (o.festivalTrain < 0 || o.festivalTest < 0) { fputs("tarkabab-corpus: Festival speaker counts must not be negative\n", stderr); return 2; }
+    if (o.trainPerVariant < 1 || o.testPerVariant < 1) { fputs("tarkabab-corpus: speaker counts must be positive\n", stderr); return 2; }
+    if (o.praatScript.empty()) o.praatShare = 0;
+    mkdir(o.out.c_str(), 0755);
+
+    int rate = espeak_voice_start();
+    if (rate <= 0) { fputs("tarkabab-corpus: espeak-ng failed to start\n", stderr); return 1; }
+    std::vector<std::string> variants = espeak_voice_variants();
+    if (variants.empty()) { fputs("tarkabab-corpus: no espeak-ng voice variants found\n", stderr); return 1; }
+    std::vector<std::string> dict = dictionary_words(o.dict);
+    if (dict.empty()) { fprintf(stderr, "tarkabab-corpus: no usable words in %s\n", o.dict.c_str()); return 1; }
+
+    Corpus c;
+    std::vector<std::vector<Say>> says;
+    if (o.tuning) tuning_speakers(o, variants, dict, &c, &says);
+    else training_speakers(o, variants, dict, &c, &says);
+    // The programs that speak the recorded voices, each with a command that
+    // fails when it is missing.
+    const struct { const char *name, *probe; } kVoicePrograms[] = {{"festival", "festival --version"},
+                                                                   {"flite", "flite -lv"}};
+    for (const auto &p : kVoicePrograms)
+        if ((o.tuning ? o.tuningFestival : o.festivalTrain) > 0 && std::system((std::string(p.probe) + " >/dev/null 2>&1").c_str()) != 0) {
+            fprintf(stderr, "tarkabab-corpus: %s is missing (apt-get install %s), or use --festival-train 0\n", p.name,
+                    p.name);
+            return 1;
+        }
     // Festival and flite run as programs of their own: two threads drive them
     // (alternate speakers, a work folder each) while this one speaks with
     // espeak-ng, whose library keeps global state. Each speaker's audio has
@@ -582,9 +674,13 @@ int main(int argc, char **argv) {
             const Speaker &s = c.speakers[recordedSpeakers[i]];
             const FestivalVoice *fv = festival_voice(s);
             std::vector<std::string> texts;
-            for (auto &w : says[s.id]) texts.push_back(w.second);
-            if (fv->engine == Engine::Flite) flite_speak(tmp, s, *fv, texts, rate, &audio[s.id]);
-            else festival_speak(tmp, s, *fv, texts, rate, &audio[s.id]);
+            std::vector<double> tempo;
+            for (const Say &w : says[s.id]) {
+                texts.push_back(w.text);
+                tempo.push_back(w.tempo);
+            }
+            if (fv->engine == Engine::Flite) flite_speak(tmp, s, *fv, texts, tempo, rate, &audio[s.id]);
+            else festival_speak(tmp, s, *fv, texts, tempo, rate, &audio[s.id]);
             auto &a = audio[s.id];
             if (std::all_of(a.begin(), a.end(), [](const std::vector<float> &x) { return x.empty(); })) {
                 silentVoice[worker] = fv;
@@ -599,7 +695,10 @@ int main(int argc, char **argv) {
         for (size_t k = 0; k < says[s.id].size(); k++) {
             audio[s.id].emplace_back();
             unsigned noiseSeed = (unsigned)seed_mix(o.seed, 4, s.id, k);
-            espeak_voice_say(s, says[s.id][k].second, noiseSeed, &audio[s.id].back());
+            const Say &w = says[s.id][k];
+            Speaker take = s;
+            if (w.tempo != 1.0) take.rate = (int)std::lround(s.rate * w.tempo);
+            espeak_voice_say(take, w.text, noiseSeed, &audio[s.id].back());
         }
     }
     for (std::thread &t : recorded) t.join();
@@ -613,8 +712,8 @@ int main(int argc, char **argv) {
     int failed = 0;
     for (const Speaker &s : c.speakers)
         for (size_t k = 0; k < says[s.id].size(); k++) {
-            const auto &w = says[s.id][k];
-            Pending p{s.id, std::max(0, w.first), w.first > 0 ? kKindWord : kKindOov, w.second, {}, 1};
+            const Say &w = says[s.id][k];
+            Pending p{s.id, std::max(0, w.cls), w.cls > 0 ? kKindWord : kKindOov, w.text, {}, 1, w.pitch};
             p.audio = std::move(audio[s.id][k]);
             if (!p.audio.empty()) pend.push_back(std::move(p));
             else failed++;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "augment.h"
+#include "cli.h"
 #include "corpus.h"
 #include "ep.h"
 #include "memdrv.h"
@@ -22,6 +23,7 @@
 #include "nn.h"
 #include "rec.h"
 #include "rec_probe.h"
+#include "train_io.h"
 
 namespace {
 
@@ -92,7 +94,7 @@ void run_speaker(const Corpus &c, const Speaker &sp, RoomKind kind, const std::v
     nn_init_activation();
     nn_load(1);
     int missed = 0, rejected = 0;
-    float pattern[585];
+    float pattern[NN_INPUTS[1]];
     for (const Placed &p : s.placed) {
         if (p.firstFrame < 0) continue;
         const Utterance &u = c.utts[p.utt];

@@ -12,10 +12,12 @@
 #include "nn.h"
 #include "rec.h"
 #include "rec_probe.h"
+#include "train_io.h"
 
 namespace {
 
 constexpr int kJitterFrames = 2;
+constexpr int kUttsPerSession = 12;
 constexpr int kMaxJitterWord = 300;     // frames; longer words keep their own ends
 constexpr double kCoverCore = 0.6;
 constexpr double kFragmentCore = 0.35;
@@ -130,3 +132,52 @@ std::string run_workers(int count, int workers, const std::string &workDir, int 
     }
     return "";
 }
+
+Plan plan_sessions(const Corpus &c, uint64_t seed, int pass) {
+    Plan p;
+    std::vector<std::vector<int>> bySpeaker(c.speakers.size());
+    for (size_t i = 0; i < c.utts.size(); i++) {
+        const Utterance &u = c.utts[i];
+        if (c.speakers[u.speaker].split != kSplitTrain) continue;
+        bySpeaker[u.speaker].push_back((int)i);
+        if (u.kind == kKindWord || u.kind == kKindOov) p.babble.push_back((int)i);
+    }
+    for (size_t s = 0; s < bySpeaker.size(); s++) {
+        std::vector<int> &v = bySpeaker[s];
+        Rng r(seed_mix(seed, 30 + pass, s));
+        for (size_t i = v.size(); i > 1; i--) std::swap(v[i - 1], v[r.below((int)i)]);
+        for (size_t i = 0; i < v.size(); i += kUttsPerSession)
+            p.sessions.emplace_back(v.begin() + i, v.begin() + std::min(v.size(), i + kUttsPerSession));
+    }
+    return p;
+}
+
+std::string harvest_word_patterns(const Corpus &c, uint64_t seed, int passes, float festivalWeight,
+                                  const std::vector<float> &net0, const std::vector<float> &net1, int workers,
+                                  const std::string &workDir, TrainSet *patterns) {
+    std::vector<Plan> plans;
+    for (int p = 0; p < passes; p++) plans.push_back(plan_sessions(c, seed, p));
+    int perPass = (int)plans[0].sessions.size();
+    return run_workers(perPass * passes, workers, workDir, kRecDefaultParams.patternValues, [&](int i, TrainSet *set) {
+        const Plan &pl = plans[i / perPass];
+        Rng r(seed_mix(seed, 20, i));
+        Room room = room_random(r, RoomSet::Train, -1);
+        const std::vector<int> &utts = pl.sessions[i % perPass];
+        Session s = session_build(c, utts, room, pl.babble, r);
+        float voiceWeight = speaker_is_festival(c.speakers[c.utts[utts[0]].speaker]) ? festivalWeight : 1.0f;
+        std::string e;
+        recognise_session(s, net0, net1, nullptr, [&](const Detection &d, const float *pat, bool) {
+            int ov = 0, idx = match_detection(s, d, &ov);
+            int cls = 0;
+            if (idx >= 0) {
+                const Utterance &u = c.utts[s.placed[idx].utt];
+                Coverage cov = u.kind == kKindWord ? word_coverage(s.placed[idx], d, ov) : kNotWord;
+                if (cov == kAmbiguous) return;
+                if (cov == kIsWord) cls = u.cls;
+            }
+            set->add(pat, cls, voiceWeight);
+        }, kJitterCopies, &r, &e);
+        if (!e.empty()) { fprintf(stderr, "harvest: %s\n", e.c_str()); _Exit(1); }
+    }, patterns);
+}
+

@@ -55,3 +55,24 @@ Coverage word_coverage(const Placed &p, const Detection &d, int overlap);
 // (deterministic). Files go to workDir. Returns "" or a message.
 std::string run_workers(int count, int workers, const std::string &workDir, int nIn,
                         const std::function<void(int index, TrainSet *set)> &work, TrainSet *out);
+
+// What the trainer hears, pass by pass: every training speaker's utterances,
+// shuffled, a dozen to a session (each session gets its own random room).
+struct Plan {
+    std::vector<std::vector<int>> sessions;  // utterance indices
+    std::vector<int> babble;                 // training words for babble noise
+};
+Plan plan_sessions(const Corpus &c, uint64_t seed, int pass);
+
+// The word patterns network 1 learns from: `passes` passes of the training
+// sessions, each session in a fresh room, cut by the recogniser with net0;
+// each detection gives its pattern and up to two copies with the ends moved
+// (kJitterCopies). A pattern gets its utterance's class when it covers that
+// spoken word, else class 0; in between it is left out. Patterns of Festival's
+// speakers get the weight festivalWeight, the others 1. Runs in `workers`
+// forked processes writing to workDir. Returns "" or a message.
+constexpr int kJitterCopies = 2;
+std::string harvest_word_patterns(const Corpus &c, uint64_t seed, int passes, float festivalWeight,
+                                  const std::vector<float> &net0, const std::vector<float> &net1, int workers,
+                                  const std::string &workDir, TrainSet *patterns);
+

@@ -8,7 +8,6 @@
 // `tarkabab-recognise` classifies every file; its lines are matched to the
 // known utterances by frame overlap. Writes the Markdown report and a
 // confusion-matrix picture (drawn by ImageMagick's `convert`).
-#include <sndfile.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -25,12 +24,16 @@
 #include <vector>
 
 #include "augment.h"
+#include "cli.h"
 #include "corpus.h"
 #include "harvest.h"
+#include "scoring.h"
+#include "tuning.h"
+#include "train_io.h"
+#include "wav.h"
 
 namespace {
 
-constexpr double kFrameSeconds = 0.0128;
 constexpr int kClasses = 21;
 constexpr int kMissCol = 21;              // confusion column: no word detected
 constexpr int kOovRow = 21;               // confusion row: negatives
@@ -44,17 +47,17 @@ constexpr int kAllConditions = kConditions + 1;
 const float kConditionSnr[kAllConditions] = {kCleanSnr, 20, 10, 5, kCleanSnr};
 const char *const kConditionName[kAllConditions] = {"clean", "20 dB", "10 dB", "5 dB", "clean, as synthesised"};
 constexpr double kNoiseMinutesPerKind = 2.0;
-constexpr int kParallel = 2;
 
 struct Options {
     std::string corpus = "corpus", recognise = "tarkabab-recognise", work = "eval.tmp";
     std::string md = "recognition.md", png = "recognition-confusion.png", pngLink;
     std::string nets;         // when set: these images, in-process, instead of the program
     std::string notes;        // Markdown appended to the report (the developer's notes)
+    std::string tuningCorpus; // when set with tune: the voice tuning's section, measured on this corpus
+    std::string tune;         // tarkabab-tune
+    bool tuningOnly = false;  // write the voice tuning's section alone
     uint64_t seed = 7;
 };
-
-struct Line { int64_t first, last; int cls; };
 
 struct FileTruth {
     std::string path;
@@ -77,71 +80,12 @@ struct Tally {
     int inserted = 0;         // accepted words where nothing was said
 };
 
-bool write_wav(const std::string &path, const std::vector<int16_t> &x) {
-    SF_INFO info{};
-    info.samplerate = kCorpusRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f) return false;
-    sf_count_t n = sf_write_short(f, x.data(), (sf_count_t)x.size());
-    sf_close(f);
-    return n == (sf_count_t)x.size();
-}
-
-// Runs the recogniser over a list of files; output lines into `out`.
-bool recognise(const Options &o, const std::vector<std::string> &files, std::map<std::string, std::vector<Line>> *out) {
-    std::vector<std::string> lists(kParallel);
-    std::vector<std::string> outputs(kParallel);
-    std::vector<std::thread> jobs;
-    std::vector<int> status(kParallel, 0);
-    for (int j = 0; j < kParallel; j++) {
-        std::string cmd = "'" + o.recognise + "'";
-        for (size_t i = j; i < files.size(); i += kParallel) cmd += " '" + files[i] + "'";
-        outputs[j] = o.work + "/recognised" + std::to_string(j) + ".tsv";
-        cmd += " > '" + outputs[j] + "' 2> '" + outputs[j] + ".err'";  // its notes on quiet speech, one per file
-        jobs.emplace_back([cmd, &status, j] { status[j] = std::system(cmd.c_str()); });
-    }
-    for (auto &t : jobs) t.join();
-    for (int j = 0; j < kParallel; j++) {
-        std::ifstream err(outputs[j] + ".err");
-        std::string said((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-        if (status[j] != 0) {
-            fprintf(stderr, "%starkabab-eval: %s failed (status %d)\n", said.c_str(), o.recognise.c_str(), status[j]);
-            return false;
-        }
-        if (!said.empty())
-            fprintf(stderr, "tarkabab-eval: %s: %ld files with speech too quiet for the default sensitivity\n",
-                    (outputs[j] + ".err").c_str(), (long)std::count(said.begin(), said.end(), '\n'));
-        std::ifstream in(outputs[j]);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::vector<std::string> f;
-            std::istringstream is(line);
-            for (std::string v; std::getline(is, v, '\t');) f.push_back(v);
-            if (f.size() < 4) continue;
-            Line l{std::llround(std::atof(f[1].c_str()) / kFrameSeconds), std::llround(std::atof(f[2].c_str()) / kFrameSeconds),
-                   std::atoi(f[3].c_str())};
-            (*out)[f[0]].push_back(l);
-        }
-    }
-    return true;
-}
-
 void score(const Corpus &c, const FileTruth &t, const std::vector<Line> &lines, Tally *tally, int confusion[][kClasses + 1]) {
     std::vector<int> used(lines.size(), 0);
     for (const Placed &p : t.session.placed) {
         const Utterance &u = c.utts[p.utt];
         if (p.firstFrame < 0) continue;
-        int best = -1, bestOv = 0, any = 0;
-        for (size_t i = 0; i < lines.size(); i++) {
-            int64_t ov = std::min<int64_t>(lines[i].last, p.lastFrame) - std::max<int64_t>(lines[i].first, p.firstFrame) + 1;
-            if (ov <= 0) continue;
-            used[i] = 1;
-            any = 1;
-            if (lines[i].cls > 0 && ov > bestOv) { bestOv = (int)ov; best = (int)i; }
-        }
-        int result = best >= 0 ? lines[best].cls : any ? 0 : -1;
+        int result = utterance_result(p, lines, &used);
         if (u.kind == kKindWord) {
             tally->words++;
             tally->perClassWords[u.cls]++;
@@ -161,13 +105,6 @@ void score(const Corpus &c, const FileTruth &t, const std::vector<Line> &lines, 
     }
     for (size_t i = 0; i < lines.size(); i++)
         if (!used[i] && lines[i].cls > 0) tally->inserted++;
-}
-
-std::string pct(int a, int b) {
-    char s[32];
-    if (b == 0) return "–";
-    snprintf(s, sizeof s, "%.1f %%", 100.0 * a / b);
-    return s;
 }
 
 // One row of the room table: setting, words, correct, substituted.
@@ -243,27 +180,41 @@ bool draw_confusion(const Options &o, int confusion[][kClasses + 1]) {
     return std::system(cmd.c_str()) == 0;
 }
 
+const char kUsage[] =
+    "usage: tarkabab-eval --corpus DIR --recognise PROGRAM --md FILE --png FILE [--work DIR] [--seed N]\n"
+    "       [--tuning-corpus DIR --tune PROGRAM [--tuning-only]]\n"
+    "Measures the shipped networks on the corpus's held-out speakers through tarkabab-recognise;\n"
+    "with --tuning-corpus (tarkabab-corpus --tuning) and --tune, the voice tuning as well\n"
+    "(--tuning-only: that section alone, into --md).\n";
+
 }  // namespace
 
 int main(int argc, char **argv) {
     Options o;
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        auto val = [&] { return option_value("tarkabab-eval", argc, argv, i); };
-        if (a == "--corpus") o.corpus = val();
-        else if (a == "--recognise") o.recognise = val();
-        else if (a == "--work") o.work = val();
-        else if (a == "--md") o.md = val();
-        else if (a == "--png") o.png = val();
-        else if (a == "--png-link") o.pngLink = val();
-        else if (a == "--nets") o.nets = val();
-        else if (a == "--notes") o.notes = val();
-        else if (a == "--seed") o.seed = std::strtoull(val().c_str(), nullptr, 10);
-        else if (a == "--help" || a == "-h") {
-            fputs("usage: tarkabab-eval --corpus DIR --recognise PROGRAM --md FILE --png FILE [--work DIR] [--seed N]\n"
-                  "Measures the shipped networks on the corpus's held-out speakers through tarkabab-recognise.\n", stderr);
-            return 0;
-        } else { fprintf(stderr, "tarkabab-eval: unknown option %s\n", a.c_str()); return 2; }
+    const CliOption options[] = {
+        {"--corpus", CLI_STRING, &o.corpus},
+        {"--recognise", CLI_STRING, &o.recognise},
+        {"--work", CLI_STRING, &o.work},
+        {"--md", CLI_STRING, &o.md},
+        {"--png", CLI_STRING, &o.png},
+        {"--png-link", CLI_STRING, &o.pngLink},
+        {"--nets", CLI_STRING, &o.nets},
+        {"--notes", CLI_STRING, &o.notes},
+        {"--seed", CLI_U64, &o.seed},
+        {"--tuning-corpus", CLI_STRING, &o.tuningCorpus},
+        {"--tune", CLI_STRING, &o.tune},
+        {"--tuning-only", CLI_SET, &o.tuningOnly},
+    };
+    switch (cli_parse("tarkabab-eval", argc, argv, options, (int)(sizeof options / sizeof options[0]), kUsage)) {
+    case CLI_HELP: return 0;
+    case CLI_BAD: return 2;
+    }
+    if (o.tuningOnly) {
+        mkdir(o.work.c_str(), 0755);
+        std::ofstream md(o.md);
+        const std::string e = tuning_section(TuningEvalOptions{o.tuningCorpus, o.recognise, o.tune, o.work, o.seed}, md);
+        if (!e.empty()) fprintf(stderr, "tarkabab-eval: %s\n", e.c_str());
+        return e.empty() ? 0 : 1;
     }
     if (o.pngLink.empty()) o.pngLink = o.png.substr(o.png.find_last_of('/') + 1);
     Corpus c;
@@ -306,7 +257,7 @@ int main(int argc, char **argv) {
                         room.reverbT60 > 0, room.clipDrive > 1, festival, (int)s, 0,
                         session_build(c, order, room, babble, r)};
             t.seconds = t.session.samples.size() / (double)kCorpusRate;
-            if (!write_wav(t.path, t.session.samples)) { fprintf(stderr, "tarkabab-eval: %s: cannot write\n", t.path.c_str()); return 1; }
+            if (!write_wav(t.path, t.session.samples, kCorpusRate)) { fprintf(stderr, "tarkabab-eval: %s: cannot write\n", t.path.c_str()); return 1; }
             if (o.nets.empty()) t.session.samples.clear();
             paths.push_back(t.path);
             files.push_back(std::move(t));
@@ -320,15 +271,15 @@ int main(int argc, char **argv) {
             FileTruth t{o.work + "/noise_" + noise_name(kind) + std::to_string(k) + ".wav", -1, kind, room.mic, false,
                         false, false, -1, kNoiseMinutesPerKind * 30, noise_session(c, room, babbleNegatives, kNoiseMinutesPerKind * 30, r)};
             noiseSeconds += t.seconds;
-            if (!write_wav(t.path, t.session.samples)) { fprintf(stderr, "tarkabab-eval: %s: cannot write\n", t.path.c_str()); return 1; }
+            if (!write_wav(t.path, t.session.samples, kCorpusRate)) { fprintf(stderr, "tarkabab-eval: %s: cannot write\n", t.path.c_str()); return 1; }
             if (o.nets.empty()) t.session.samples.clear();
             paths.push_back(t.path);
             files.push_back(std::move(t));
         }
     fprintf(stderr, "tarkabab-eval: %zu files written; running %s\n", files.size(), o.recognise.c_str());
-    std::map<std::string, std::vector<Line>> lines;
+    Recognised lines;
     if (o.nets.empty()) {
-        if (!recognise(o, paths, &lines)) return 1;
+        if (!recognise_files(o.recognise, "", o.work, "", paths, &lines)) return 1;
     } else {  // a trainer's candidate images through the same core path, in-process
         std::vector<float> img[2];
         for (int k = 0; k < 2; k++) {
@@ -486,6 +437,11 @@ int main(int argc, char **argv) {
     md << "\n";
     md << "## Confusion matrix\n\nAll four conditions together; rows are what was said, columns what the recogniser "
           "answered (\"elutasít\" = class 0, \"nincs\" = no word detected).\n\n![confusion matrix](" << o.pngLink << ")\n";
+    if (!o.tuningCorpus.empty() && !o.tune.empty()) {
+        TuningEvalOptions t{o.tuningCorpus, o.recognise, o.tune, o.work, o.seed};
+        const std::string e = tuning_section(t, md);
+        if (!e.empty()) { fprintf(stderr, "tarkabab-eval: %s\n", e.c_str()); return 1; }
+    }
     if (!o.notes.empty()) {
         std::ifstream n(o.notes);
         if (!n) { fprintf(stderr, "tarkabab-eval: %s: cannot open\n", o.notes.c_str()); return 1; }

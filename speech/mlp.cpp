@@ -2,17 +2,22 @@
 #include "mlp.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 
-#include "corpus.h"
+#include "nn.h"
 
 namespace {
 
-constexpr int kThreads = 2;
+constexpr int kHalves = 2;  // gradient buffers per minibatch, summed in order
+constexpr int kLayers = 3;  // input, hidden, output
+constexpr int kImageFixed = 3;  // image values before the size pairs: mark, 256, layer count
+// The ten header values the recogniser does not read, kept in the customary
+// form: the first is 235 in a speech detector's image, 270 in a word network's.
+constexpr float kUnreadSpeech = 235, kUnreadWord = 270;
+constexpr float kUnreadRest[NN_IMAGE_UNREAD - 1] = {-0.3f, 0.3f, 0, 0, 0, 0.1f, 0.1f, 0.6f, 0.6f};
+constexpr float kImageUnread1 = 256;  // the value after the format mark
 constexpr float kAdamB1 = 0.9f, kAdamB2 = 0.999f, kAdamEps = 1e-8f;
 constexpr float kWeightLimit = 8.0f;   // keeps every stored value modest
 
@@ -95,6 +100,8 @@ MLP_HOT void accumulate(const Mlp &m, const TrainSet &s, const std::vector<uint3
 
 struct Adam {
     std::vector<float> m, v;
+    void size(size_t n) { m.assign(n, 0); v.assign(n, 0); }
+    void clear() { std::fill(m.begin(), m.end(), 0.0f); std::fill(v.begin(), v.end(), 0.0f); }
     void step(std::vector<float> &p, const std::vector<float> &g0, const std::vector<float> &g1,
               float rate, float scale, int t, float decay = 0) {
         if (m.empty()) { m.assign(p.size(), 0); v.assign(p.size(), 0); }
@@ -133,36 +140,68 @@ void mlp_forward(const Mlp &m, const float *x, float *out) {
     }
 }
 
-void mlp_train(Mlp *m, const TrainSet &set, const TrainOptions &o,
-               void (*report)(void *ctx, int epoch), void *ctx) {
-    size_t n = set.size();
-    if (n == 0) return;
-    std::vector<uint32_t> order(n);
-    for (size_t i = 0; i < n; i++) order[i] = (uint32_t)i;
-    Grad g[kThreads];
+struct MlpWork {
+    int nIn = 0, nHid = 0, nOut = 0;
+    size_t rows = 0;
+    std::vector<uint32_t> order;
+    Grad g[kHalves];
     Adam a1w, a1b, a2w, a2b;
+};
+
+MlpWork *mlp_work_new(const Mlp &shape, size_t rows) {
+    MlpWork *w = new MlpWork;
+    w->nIn = shape.nIn; w->nHid = shape.nHid; w->nOut = shape.nOut;
+    w->rows = rows;
+    w->order.resize(rows);
+    for (Grad &q : w->g) { q.reset(shape); q.xn.resize(shape.nIn); }
+    w->a1w.size(shape.w1.size()); w->a1b.size(shape.b1.size());
+    w->a2w.size(shape.w2.size()); w->a2b.size(shape.b2.size());
+    return w;
+}
+
+void mlp_work_free(MlpWork *work) { delete work; }
+
+int mlp_train(Mlp *m, const TrainSet &set, const TrainOptions &o,
+              void (*report)(void *ctx, int epoch), void *ctx) {
+    size_t n = o.rows ? o.rowCount : set.size();
+    if (n == 0) return MLP_DONE;
+    MlpWork *own = nullptr, *w = o.work;
+    if (!w) w = own = mlp_work_new(*m, n);
+    if (w->nIn != m->nIn || w->nHid != m->nHid || w->nOut != m->nOut || w->rows < n) return MLP_WORK_TOO_SMALL;
+    std::vector<uint32_t> &order = w->order;
+    for (size_t i = 0; i < n; i++) order[i] = o.rows ? o.rows[i] : (uint32_t)i;
+    Grad *g = w->g;
+    Adam &a1w = w->a1w, &a1b = w->a1b, &a2w = w->a2w, &a2b = w->a2b;
+    for (Adam *a : {&a1w, &a1b, &a2w, &a2b}) a->clear();
     Rng rng(o.seed);
     int t = 0;
     // The running sums of every weight over the averaged steps, in the order
     // w1, b1, w2, b2.
-    std::vector<std::vector<float> *> params{&m->w1, &m->b1, &m->w2, &m->b2};
+    std::vector<float> *const params[] = {&m->w1, &m->b1, &m->w2, &m->b2};
     std::vector<std::vector<double>> sums;
     int firstAveraged = o.averageEpochs > 0 ? std::max(0, o.epochs - o.averageEpochs) : o.epochs;
     if (firstAveraged < o.epochs)
         for (const std::vector<float> *p : params) sums.emplace_back(p->size(), 0.0);
     long averaged = 0;
-    for (int epoch = 0; epoch < o.epochs; epoch++) {
+    const long steps = (long)o.epochs * (long)((n + o.batch - 1) / o.batch);
+    int result = MLP_DONE;
+    for (int epoch = 0; epoch < o.epochs && result == MLP_DONE; epoch++) {
         for (size_t i = n - 1; i > 0; i--) std::swap(order[i], order[(size_t)rng.below((int)(i + 1))]);
         float rate = o.rate * std::pow(0.1f, (float)epoch / std::max(1, o.epochs - 1));
         double loss = 0;
         for (size_t b = 0; b < n; b += o.batch) {
             size_t e = std::min(n, b + o.batch), mid = (b + e) / 2;
-            for (Grad &q : g) q.reset(*m);
+            for (int k = 0; k < kHalves; k++) g[k].reset(*m);
             uint64_t noiseSeed = seed_mix(o.seed, 1000 + epoch);
-            std::thread helper(accumulate, std::cref(*m), std::cref(set), std::cref(order), mid, e, std::cref(o),
-                               noiseSeed, &g[1]);
-            accumulate(*m, set, order, b, mid, o, noiseSeed, &g[0]);
-            helper.join();
+            if (o.threads > 1) {
+                std::thread helper(accumulate, std::cref(*m), std::cref(set), std::cref(order), mid, e, std::cref(o),
+                                   noiseSeed, &g[1]);
+                accumulate(*m, set, order, b, mid, o, noiseSeed, &g[0]);
+                helper.join();
+            } else {
+                accumulate(*m, set, order, b, mid, o, noiseSeed, &g[0]);
+                accumulate(*m, set, order, mid, e, o, noiseSeed, &g[1]);
+            }
             loss += g[0].loss + g[1].loss;
             float scale = 1.0f / (float)(e - b);
             t++;
@@ -171,51 +210,30 @@ void mlp_train(Mlp *m, const TrainSet &set, const TrainOptions &o,
             a2w.step(m->w2, g[0].w2, g[1].w2, rate, scale, t, o.decay);
             a2b.step(m->b2, g[0].b2, g[1].b2, rate, scale, t);
             if (epoch >= firstAveraged) {
-                for (size_t k = 0; k < params.size(); k++)
+                for (size_t k = 0; k < sums.size(); k++)
                     for (size_t i = 0; i < sums[k].size(); i++) sums[k][i] += (*params[k])[i];
                 averaged++;
             }
+            if (o.step && !o.step(o.stepCtx, t, steps)) { result = MLP_STOPPED; break; }
         }
-        fprintf(stderr, "%s: epoch %d/%d, loss %.4f\n", o.name, epoch + 1, o.epochs, loss / n);
+        if (result != MLP_DONE) break;
+        if (o.name) fprintf(stderr, "%s: epoch %d/%d, loss %.4f\n", o.name, epoch + 1, o.epochs, loss / n);
         if (report) report(ctx, epoch);
     }
     if (averaged > 0)
-        for (size_t k = 0; k < params.size(); k++)
+        for (size_t k = 0; k < sums.size(); k++)
             for (size_t i = 0; i < sums[k].size(); i++) (*params[k])[i] = (float)(sums[k][i] / (double)averaged);
-}
-
-bool train_set_write(const std::string &path, const TrainSet &set) {
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    uint64_t n = set.size();
-    bool ok = fwrite(&n, sizeof n, 1, f) == 1 && fwrite(set.x.data(), sizeof(float), set.x.size(), f) == set.x.size() &&
-              fwrite(set.label.data(), sizeof(int), n, f) == n && fwrite(set.weight.data(), sizeof(float), n, f) == n;
-    return fclose(f) == 0 && ok;
-}
-
-bool train_set_append(const std::string &path, TrainSet *set) {
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint64_t n = 0;
-    size_t x0 = set->x.size(), l0 = set->label.size(), nIn = (size_t)set->nIn;
-    bool ok = fread(&n, sizeof n, 1, f) == 1;
-    if (ok) {
-        set->x.resize(x0 + n * nIn);
-        set->label.resize(l0 + n);
-        set->weight.resize(l0 + n);
-        ok = fread(set->x.data() + x0, sizeof(float), n * nIn, f) == n * nIn &&
-             fread(set->label.data() + l0, sizeof(int), n, f) == n &&
-             fread(set->weight.data() + l0, sizeof(float), n, f) == n;
-    }
-    fclose(f);
-    if (!ok) { set->x.resize(x0); set->label.resize(l0); set->weight.resize(l0); }
-    return ok;
+    mlp_work_free(own);
+    return result;
 }
 
 void input_spread(const TrainSet &s, std::vector<float> *mu, std::vector<float> *sd) {
+    input_spread(s, s.size(), mu, sd);
+}
+
+void input_spread(const TrainSet &s, size_t rows, std::vector<float> *mu, std::vector<float> *sd) {
     int n = s.nIn;
     std::vector<double> sum(n, 0), sq(n, 0);
-    size_t rows = s.size();
     for (size_t r = 0; r < rows; r++)
         for (int i = 0; i < n; i++) { double v = s.x[r * n + i]; sum[i] += v; sq[i] += v * v; }
     mu->resize(n); sd->resize(n);
@@ -238,33 +256,51 @@ void mlp_fold_standardisation(Mlp *m, const std::vector<float> &mu, const std::v
     }
 }
 
+void mlp_unfold_standardisation(Mlp *m, const std::vector<float> &mu, const std::vector<float> &sd) {
+    int n = m->nIn;
+    for (int u = 0; u < m->nHid; u++) {
+        double shift = 0;
+        for (int i = 0; i < n; i++) {
+            float &w = m->w1[(size_t)u * n + i];
+            shift += (double)w * mu[i];
+            w *= sd[i];
+        }
+        m->b1[u] += (float)shift;
+    }
+}
+
+std::size_t mlp_image_size(const Mlp &m) {
+    return kImageFixed + 2 * kLayers + NN_IMAGE_UNREAD + m.b1.size() + m.b2.size() + m.w1.size() + m.w2.size();
+}
+
+void mlp_image_into(const Mlp &m, float *out) {
+    const float head[kImageFixed + 2 * kLayers] = {NN_IMAGE_MARK, kImageUnread1, kLayers, (float)m.nIn, 1, (float)m.nHid, 1,
+                                         (float)m.nOut, 1};
+    out = std::copy(head, head + kImageFixed + 2 * kLayers, out);
+    *out++ = m.nIn == NN_INPUTS[0] ? kUnreadSpeech : kUnreadWord;
+    out = std::copy(kUnreadRest, kUnreadRest + NN_IMAGE_UNREAD - 1, out);
+    out = std::copy(m.b1.begin(), m.b1.end(), out);
+    out = std::copy(m.b2.begin(), m.b2.end(), out);
+    out = std::copy(m.w1.begin(), m.w1.end(), out);
+    std::copy(m.w2.begin(), m.w2.end(), out);
+}
+
 std::vector<float> mlp_image(const Mlp &m) {
-    std::vector<float> img = {4, 256, 3, (float)m.nIn, 1, (float)m.nHid, 1, (float)m.nOut, 1};
-    // Ten values the recogniser does not read; kept in the customary form.
-    const float unread[10] = {(float)(m.nIn == 315 ? 235 : 270), -0.3f, 0.3f, 0, 0, 0, 0.1f, 0.1f, 0.6f, 0.6f};
-    img.insert(img.end(), unread, unread + 10);
-    img.insert(img.end(), m.b1.begin(), m.b1.end());
-    img.insert(img.end(), m.b2.begin(), m.b2.end());
-    img.insert(img.end(), m.w1.begin(), m.w1.end());
-    img.insert(img.end(), m.w2.begin(), m.w2.end());
+    std::vector<float> img(mlp_image_size(m));
+    mlp_image_into(m, img.data());
     return img;
 }
 
-bool read_image(const std::string &path, std::vector<float> *image) {
-    image->clear();
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f) return false;
-    float v;
-    while (fread(&v, sizeof v, 1, f) == 1) image->push_back(v);
-    fclose(f);
-    return true;
-}
-
-std::string write_image(const std::string &path, const std::vector<float> &image) {
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f) return path + ": cannot write: " + strerror(errno);
-    // x86-64 and every other target we build on store floats little-endian.
-    size_t n = fwrite(image.data(), sizeof(float), image.size(), f);
-    if (fclose(f) != 0 || n != image.size()) return path + ": write failed";
-    return "";
+int mlp_from_image(int k, const float *image, std::size_t count, Mlp *m) {
+    int layers = 0, sizes[NN_MAX_LAYERS] = {};
+    const int rc = nn_check_image(k, image, count, &layers, sizes);
+    if (rc != 0) return rc;
+    if (layers != kLayers) return NN_ERR_MALFORMED;
+    m->nIn = sizes[0]; m->nHid = sizes[1]; m->nOut = sizes[2];
+    const float *p = image + kImageFixed + 2 * kLayers + NN_IMAGE_UNREAD;  // the bias block
+    m->b1.assign(p, p + m->nHid); p += m->nHid;
+    m->b2.assign(p, p + m->nOut); p += m->nOut;
+    m->w1.assign(p, p + (size_t)m->nHid * m->nIn); p += (size_t)m->nHid * m->nIn;
+    m->w2.assign(p, p + (size_t)m->nOut * m->nHid);
+    return 0;
 }

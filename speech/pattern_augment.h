@@ -25,7 +25,7 @@
 // it had, just as the endpointer normalises every word to its peak.
 #pragma once
 
-#include "corpus.h"
+#include "rng.h"
 
 constexpr int kPatternFrames = 39;
 constexpr int kPatternBands = 15;
