@@ -3,6 +3,8 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/display.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -17,6 +19,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "HelpPage.h"
 #include "HelpWindow.h"
@@ -33,6 +36,8 @@
 #include "resource_image.h"
 #include "words.h"
 #include "Listener.h"
+#include "adapt.h"
+#include "nn.h"
 
 namespace {
 const wxColour kMeterColour(0, 128, 0);
@@ -141,6 +146,7 @@ GameWindow::GameWindow(wxWindow *parent, const wxString &title, int x, int y, in
     tip_->SetTextFont(*font_);
 
     LoadSettings();
+    LoadTuning();
 
     listeningState_ = kStopped;
     StartListening();
@@ -167,6 +173,11 @@ void GameWindow::Shutdown() {
     if (player_) {
         player_->Shutdown();
         player_.reset();
+    }
+    if (tune_) {
+        tune_->Abandon();  // before listening stops: it borrows the Listener
+        tune_->Destroy();
+        tune_ = nullptr;
     }
     if (listener_) listener_->SetAnnounceEnd(false);
     StopListening();
@@ -285,7 +296,54 @@ void GameWindow::CreateHelpWindow() {
 
 void GameWindow::ToggleHelp() { ::ToggleHelp(help_); }
 
-void GameWindow::RunHelpLink(const wxString &target) { HandleHelpLink(target); }
+void GameWindow::RunHelpLink(const wxString &target) {
+    if (target == kHelpLinkTune)
+        OpenTuning();
+    else
+        HandleHelpLink(target);
+}
+
+// ---- voice tuning ---------------------------------------------------------
+
+void GameWindow::OpenTuning() {
+    if (destroying_) return;
+    if (tune_) {
+        tune_->Raise();
+        return;
+    }
+    tune_ = new TuneWindow(this, *this);
+    tune_->SetIcon(ProgramIcon());
+    tune_->CentreOnParent();
+    tune_->Show();
+}
+
+// A saved tuning replaces the built-in word network; a missing, corrupt or
+// foreign file is passed over without a word (the built-in one stays).
+void GameWindow::LoadTuning() {
+    std::vector<float> image(ADAPT_IMAGE_FLOATS);
+    const wxString path = SettingsStore::TuningPath(wxTheApp->GetAppName());
+    tuned_ = adapt_read_image(path.fn_str(), image.data()) == ADAPT_IMAGE_OK &&
+             nn_install_image(1, image.data(), image.size()) == 0;
+}
+
+bool GameWindow::TuneSave(const float *image, float sensitivity_db) {
+    const wxString path = SettingsStore::TuningPath(wxTheApp->GetAppName());
+    wxFileName::Mkdir(wxFileName(path).GetPath(), 0700, wxPATH_MKDIR_FULL);
+    if (adapt_write_image(path.fn_str(), image) != ADAPT_IMAGE_OK) return false;
+    // Network 1 is replaced at once, even while listening (nn.h).
+    if (nn_install_image(1, image, ADAPT_IMAGE_FLOATS) != 0 || nn_load(1) != 0) return false;
+    tuned_ = true;
+    if (sensitivity_db > 0 && listener_ && listener_->SetSensitivity(sensitivity_db) == 0)
+        sensitivity_ = sensitivity_db;
+    return true;
+}
+
+void GameWindow::TuneReset() {
+    wxRemoveFile(SettingsStore::TuningPath(wxTheApp->GetAppName()));
+    nn_install_image(1, nullptr, 0);
+    nn_load(1);
+    tuned_ = false;
+}
 
 void GameWindow::OnHelpToggle(wxCommandEvent &) { ToggleHelp(); }
 
@@ -380,6 +438,9 @@ void GameWindow::OnCharHook(wxKeyEvent &event) {
         break;
     case KeyAction::kHelp:
         ToggleHelp();
+        break;
+    case KeyAction::kTune:
+        OpenTuning();
         break;
     case KeyAction::kSkip:
         event.Skip();

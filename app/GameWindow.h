@@ -37,6 +37,7 @@
 #include "Dialogue.h"
 #include "LevelMeter.h"
 #include "QuietHint.h"
+#include "TuneWindow.h"
 #include "speech/sensitivity.h"
 
 class HelpWindow;
@@ -48,7 +49,7 @@ class wxFont;
 class wxPen;
 class wxBrush;
 
-class GameWindow : public wxFrame, public DialogueView {
+class GameWindow : public wxFrame, public DialogueView, public TuneHost {
 public:
     enum ListeningState { kStarting = 0, kListening = 1, kStopping = 2, kStopped = 3 };
 
@@ -66,6 +67,8 @@ public:
     void StartListening();
     void StopListening();
     void ToggleHelp();
+    void OpenTuning();  // F2: the voice tuning window (raised if open)
+    TuneWindow *Tuning() const { return tune_; }
 
     // Read-outs for tests and the state dump.
     const wxBitmap &BoardBitmap() const { return board_.Bitmap(); }
@@ -96,7 +99,16 @@ public:
     void StartMeterTimer() override;
     void CloseWindow() override;
 
+    // TuneHost
+    Listener *TuneListener() override { return listener_; }
+    void TuneSensitivityStep(int steps) override { ChangeSensitivity(steps); }
+    bool TuneSave(const float *image, float sensitivity_db) override;
+    void TuneReset() override;
+    bool TuneInUse() const override { return tuned_; }
+    void TuneClosed() override { tune_ = nullptr; }
+
 private:
+    void LoadTuning();
     // Where the windows are, as the settings store keeps it; a minimised
     // window's place is not known (its stored place is left as it was).
     struct WindowPlaces {
@@ -153,6 +165,8 @@ private:
     wxBrush *meterBrush_ = nullptr;
     std::string dumpPath_;
     QuietHint quietHint_;
+    TuneWindow *tune_ = nullptr;
+    bool tuned_ = false;  // network 1 is the player's saved tuning
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -78,12 +78,18 @@ bool WriteAll(int fd, const std::string &data) {
 }
 }  // namespace
 
-wxString SettingsStore::FilePath(const wxString &appName) {
+namespace {
+wxString VendorFolder() {
     wxString base;
     if (!wxGetEnv("XDG_CONFIG_HOME", &base) || base.empty())
         base = wxFileName::GetHomeDir() + "/.config";
-    return base + "/" + kVendor + "/" + appName + ".conf";
+    return base + "/" + SettingsStore::kVendor + "/";
 }
+}  // namespace
+
+wxString SettingsStore::FilePath(const wxString &appName) { return VendorFolder() + appName + ".conf"; }
+
+wxString SettingsStore::TuningPath(const wxString &appName) { return VendorFolder() + appName + "-net1.f32"; }
 
 bool SettingsStore::IsWellFormed(const std::string &text) {
     std::istringstream in(text);

@@ -35,6 +35,9 @@ public:
 
     // Path of the settings file for an application name.
     static wxString FilePath(const wxString &appName);
+    // Path of the player's voice tuning, beside the settings file
+    // (<app name>-net1.f32: network 1 tuned to the player's voice).
+    static wxString TuningPath(const wxString &appName);
 
     // Opens (reads) the file; a missing or unreadable file counts as empty.
     explicit SettingsStore(const wxString &path);

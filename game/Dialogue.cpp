@@ -14,6 +14,7 @@ const char *const kSolution = "Ezt kellett volna kitalálni:";
 const char *const kWon = "Éljen, éljen!";
 const char *const kLost = "Talán legközelebb...";
 const char *const kPardon = "Tessék?";
+const char *const kTuneOffer = "Sokszor nem értelek. Hangold a saját hangodra: F2";
 const char *const kNewGameQuestion = "Biztos új játékot akarsz kezdeni?\n\"igen\"\n\"nem\"";
 const char *const kRevealQuestion = "Biztos megmondjam a megfejtést?\n\"igen\"\n\"nem\"";
 const char *const kQuitQuestion = "Biztos ki akarsz lépni?\n\"igen\"\n\"nem\"";
@@ -124,10 +125,15 @@ void Dialogue::OnWord(int code) {
     if (!model_) return;
     if (code == kWordUnrecognised) {
         ++pardons_;
-        Addition(tip::kPardon);
+        // A voice the game keeps missing is offered the voice tuning.
+        if (++pardon_run_ == kPardonsBeforeTuneOffer)
+            ShowNotice(tip::kTuneOffer);
+        else
+            Addition(tip::kPardon);
         view_.PlayOnce(prompt::kPardon);
         return;
     }
+    pardon_run_ = 0;
     switch (state_) {
     case kConfirmNewGame:
         if (code == kWordYes) {

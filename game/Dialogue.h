@@ -50,6 +50,7 @@ extern const char *const kSolution;
 extern const char *const kWon;
 extern const char *const kLost;
 extern const char *const kPardon;
+extern const char *const kTuneOffer;
 extern const char *const kNewGameQuestion;
 extern const char *const kRevealQuestion;
 extern const char *const kQuitQuestion;
@@ -65,6 +66,7 @@ public:
     static constexpr int kEntryWon = -2;
     static constexpr int kEntryOver = -3;
     static constexpr int kChancePercent = 70;  // interjections "l2"/"l3" at a peg-less row
+    static constexpr int kPardonsBeforeTuneOffer = 3;  // "Tessék?" in a row, then the tuning is offered
 
     // random: draws 0..32767 for the interjection chance; nullptr uses rand().
     // Both random sources may be injected for deterministic tests.
@@ -117,5 +119,6 @@ private:
     int entry_ = 0;
     int state_ = kPlaying;
     bool revealed_ = false;
-    int pardons_ = 0;  // words answered with "Tessék?" since the start
+    int pardons_ = 0;      // words answered with "Tessék?" since the start
+    int pardon_run_ = 0;   // ... in a row, without a word understood between
 };

@@ -43,6 +43,8 @@ KeyAction MapKey(int keyCode, int dialogueState) {
         return KeyAction{KeyAction::kSensitivity, -1};
     case WXK_F1:
         return KeyAction{KeyAction::kHelp, 0};
+    case WXK_F2:
+        return KeyAction{KeyAction::kTune, 0};
     default:
         return KeyAction{};
     }

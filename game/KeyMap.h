@@ -9,6 +9,7 @@
 //   Backspace Delete M "mégsem"
 //   Up, keypad +       sensitivity +5 dB;  Down, keypad -  sensitivity -5 dB
 //   F1                 help window on/off
+//   F2                 the voice tuning window
 // Every other key is skipped, so the platform's own handling (Alt+F4)
 // goes on.
 #pragma once
@@ -16,7 +17,7 @@
 #include <string>
 
 struct KeyAction {
-    enum Kind { kSkip, kWord, kSensitivity, kHelp };
+    enum Kind { kSkip, kWord, kSensitivity, kHelp, kTune };
     Kind kind = kSkip;
     int value = 0;  // kWord: the WordCode; kSensitivity: +1 or -1 steps
 };

@@ -9,8 +9,8 @@ namespace {
 constexpr int kFirstWordClass = 1;
 }  // namespace
 
-TuningScript::TuningScript(const char *const *near, int near_count, unsigned seed) {
-    for (int take = 1; take <= kTakesPerWord; ++take)
+TuningScript::TuningScript(const char *const *near, int near_count, unsigned seed, int takes_per_word) {
+    for (int take = 1; take <= takes_per_word; ++take)
         for (int cls = kFirstWordClass; cls < kClassCount; ++cls)
             prompts_.push_back({0, cls, kClassWords[cls], take});
     for (int i = 0; i < near_count; ++i) prompts_.push_back({0, 0, near[i], 1});
@@ -57,4 +57,10 @@ bool TuningScript::Back() {
 
 int TuningScript::KeptCount() const {
     return static_cast<int>(std::count(answers_.begin(), answers_.end(), kKept));
+}
+
+int TuningScript::KeptWords() const {
+    int n = 0;
+    for (size_t i = 0; i < prompts_.size(); ++i) n += answers_[i] == kKept && prompts_[i].cls != 0;
+    return n;
 }

@@ -28,7 +28,7 @@ struct TuningPrompt {
     int slot;          // where its take is kept (0..Count()-1)
     int cls;           // recogniser class it is learnt as; 0 for a near word
     std::string word;  // what the player says (UTF-8)
-    int take;          // 1..kTakesPerWord for a vocabulary word, 1 for a near word
+    int take;          // 1..takes per word for a vocabulary word, 1 for a near word
 };
 
 class TuningScript {
@@ -36,12 +36,14 @@ public:
     static constexpr int kTakesPerWord = 3;
     enum Answer { kOpen = 0, kKept = 1, kSkipped = 2 };
 
-    // near: the everyday words (UTF-8), near_count of them.
-    TuningScript(const char *const *near, int near_count, unsigned seed);
+    // near: the everyday words (UTF-8), near_count of them; every vocabulary
+    // word takes_per_word times.
+    TuningScript(const char *const *near, int near_count, unsigned seed, int takes_per_word = kTakesPerWord);
 
     int Count() const { return static_cast<int>(order_.size()); }
     int Position() const { return position_; }  // 0-based index of Current()
     const TuningPrompt *Current() const;
+    int KeptWords() const;  // kept takes of vocabulary words (not near words)
     const TuningPrompt &At(int position) const { return prompts_[order_[position]]; }
     Answer AnswerAt(int position) const { return answers_[order_[position]]; }
 

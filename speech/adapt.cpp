@@ -104,10 +104,7 @@ struct Cut {
     float peak = REC_LEVEL_FLOOR;       // its loudest frame peak
     int64_t overlap = -1;               // its overlap with the target frames
     int patterns = 0;                   // 1 + jitter copies written
-    int gated = 0;                      // frames network 0 called speech that the gate held back
-    float gated_loudest = REC_LEVEL_FLOOR;
-    int64_t audio_frames = 0;           // frames of the take itself (before the tail)
-    float gate = 0;
+    RecQuiet held_back{};               // words the level gate kept out (the core's report)
 };
 
 }  // namespace
@@ -136,7 +133,6 @@ struct AdaptSession {
     std::vector<float> cut_patterns;    // (1 + jitter) patterns of the current cut
     int tuned = 0;
     AdaptFigures figures{};
-    Cut *watching = nullptr;            // the cut the frame hook counts for
 };
 
 namespace {
@@ -156,16 +152,6 @@ int decide(AdaptSession *s, const Exact &e, const float *x) {
     return nn_decide(o, ADAPT_CLASSES);
 }
 
-void watch_frame(void *ctx, const RecFrameInfo *f) {
-    Cut *c = static_cast<AdaptSession *>(ctx)->watching;
-    // The first windows still hold the emptied ring, not the take.
-    if (!c || f->frame < REC_WINDOW_FRAMES - 1 || f->frame >= c->audio_frames) return;
-    if (f->net_class == 1 && f->offset > c->gate) {
-        c->gated++;
-        c->gated_loudest = std::max(c->gated_loudest, REC_WINDOW_CEIL - f->offset);
-    }
-}
-
 float db_of_peak(float peak) { return (peak - REC_WINDOW_CEIL) * FE_FEATURE_DB_SPAN; }
 
 int64_t overlap_of(int64_t a0, int64_t a1, int64_t b0, int64_t b1) {
@@ -180,14 +166,10 @@ int64_t overlap_of(int64_t a0, int64_t a1, int64_t b0, int64_t b1) {
 void cut(AdaptSession *s, const int16_t *samples, std::size_t count, float snr_db, int64_t target_first,
          int64_t target_last, int jitter, Rng *rng, Cut *c) {
     *c = Cut{};
-    c->audio_frames = static_cast<int64_t>((count + FE_FRAME_LEN - 1) / FE_FRAME_LEN);
-    c->gate = snr_db / FE_FEATURE_DB_SPAN;
     RecInstance *r = rec_instance(s->instance);
     rec_set_snr(s->instance, snr_db);
-    rec_reset_rings(r);
+    rec_reset_rings(r);  // also clears the held-back report
     ep_reset_word(&r->ep);
-    s->watching = c;
-    rec_set_frame_hook(watch_frame, s);
     const bool targeted = target_last >= target_first;
     const std::size_t blocks = (count + FE_BLOCK_SAMPLES - 1) / FE_BLOCK_SAMPLES + kTailBlocks;
     for (std::size_t b = 0; b < blocks; b++) {
@@ -226,8 +208,7 @@ void cut(AdaptSession *s, const int16_t *samples, std::size_t count, float snr_d
         }
         ep_reset_word(&r->ep);  // as the next listening call does
     }
-    rec_set_frame_hook(nullptr, nullptr);
-    s->watching = nullptr;
+    rec_quiet(s->instance, &c->held_back);
 }
 
 float clipped_share(const int16_t *samples, std::size_t count, int64_t first, int64_t last) {
@@ -245,9 +226,10 @@ int judge(AdaptSession *s, const int16_t *samples, std::size_t count, float snr_
     *t = AdaptTake{};
     t->words = c->words;
     if (c->words == 0 && c->overflow == 0) {
-        const bool quiet = c->gated >= kRecDefaultParams.startFrames;
+        // The same report as the game's "Halkan hallak" hint.
+        const bool quiet = c->held_back.words > 0;
         t->verdict = quiet ? ADAPT_TAKE_TOO_QUIET : ADAPT_TAKE_NOTHING;
-        t->level_db = quiet ? db_of_peak(c->gated_loudest) : 0.0f;
+        t->level_db = quiet ? -c->held_back.needed_db : 0.0f;
         return ADAPT_OK;
     }
     t->first_frame = c->first;
@@ -256,7 +238,8 @@ int judge(AdaptSession *s, const int16_t *samples, std::size_t count, float snr_
     t->clipped_share = c->words ? clipped_share(samples, count, c->first, c->last) : 0.0f;
     if (t->clipped_share >= ADAPT_CLIP_SHARE) t->verdict = ADAPT_TAKE_TOO_LOUD;
     else if (c->overflow || c->last - c->first + 1 > ADAPT_MAX_WORD_FRAMES) t->verdict = ADAPT_TAKE_TOO_LONG;
-    else if (c->words > 1 || c->first <= 0 || c->last >= c->audio_frames - 1) t->verdict = ADAPT_TAKE_CUT;
+    else if (c->words > 1 || c->first <= 0 || c->last >= static_cast<int64_t>((count + FE_FRAME_LEN - 1) / FE_FRAME_LEN) - 1)
+        t->verdict = ADAPT_TAKE_CUT;
     else t->verdict = ADAPT_TAKE_OK;
     return ADAPT_OK;
 }

@@ -46,12 +46,11 @@
 //   adapt_free(s);
 //
 // Threads. adapt_create, adapt_judge, adapt_add_take and adapt_free run the
-// recogniser core on the session's instance, and the core's front-end and
-// network scratch are process-wide: call them from one thread, never while
-// another thread is inside rec_listen or rec_process_block (pause the
-// listening thread, or call them on it). adapt_tune touches nothing but the
-// session's own memory: one thread at a time (a worker), beside a running
-// listener. The read-outs (adapt_figures, adapt_image, adapt_take_result,
+// recogniser core on the session's own instance; the core lets instances
+// work on different threads at once, so they may run beside the game's
+// listening thread, one call at a time per session. adapt_tune touches
+// nothing but the session's own memory: one thread at a time (a worker),
+// beside a running listener. The read-outs (adapt_figures, adapt_image, adapt_take_result,
 // adapt_propose_snr) after adapt_tune has returned. adapt_check_image,
 // adapt_read_image and adapt_write_image need no session: any thread.
 //

@@ -146,6 +146,7 @@ wxString Keys() {
     for (const CommandInfo &c : kCommands)
         list += ListItem(HtmlEscape(U(c.keys)), HtmlEscape(U(c.meaning)));
     list += ListItem("F1", L"a súgó megnyitása és bezárása");
+    list += ListItem("F2", L"a Hangolás ablak: a gép megtanulja a saját hangodat");
     list += ListItem(L"Fel nyíl, számbillentyűzet +",
                      L"az érzékenység értékének növelése " + step + L" dB-lel");
     list += ListItem(L"Le nyíl, számbillentyűzet -",
@@ -237,6 +238,16 @@ wxString Microphone() {
           L"hányszor nyomd meg, hogy a szavaid átjussanak. Ezt tíz "
           L"másodpercenként legfeljebb egyszer mondja; az érzékenységet magától "
           L"soha nem változtatja meg.");
+    p.Add(L"Ha a gép a szavaidat gyakran nem érti, hangold a saját hangodra: " +
+          HtmlLink(kHelpLinkTune, L"hangolás") +
+          L" (F2). A Hangolás ablak egymás után kéri a szavakat, mindegyiket "
+          L"háromszor, és néhány hasonló hangzású hétköznapi szót egyszer; ez "
+          L"körülbelül két perc. Utána a gép néhány másodperc alatt megtanulja a "
+          L"hangodat, és megmutatja, hány szavadat érti előtte és utána. A Mentés "
+          L"gombbal megtartod, az Elvetés gombbal eldobod, az Alapbeállítás gomb "
+          L"pedig visszaadja a gyári felismerést. A hangolás nem kötelező: "
+          L"nélküle a gép bárki hangját ugyanúgy érti, és a hangolás után is "
+          L"megérti a család többi tagját.");
     p.Add(L"A játéktábla jobb felső sarkában a mikrofon jele mutatja, hogy a gép "
           L"figyel-e. Ha át van húzva, a mikrofon nem használható; amint újra az "
           L"lesz, a gép magától folytatja a figyelést.");

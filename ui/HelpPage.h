@@ -13,7 +13,8 @@
 // always names exactly what the program understands.
 //
 // Link targets: "#..." jumps inside the page; kHelpLinkMixer ("sr]") asks the
-// game to start the recording-level control (see Mixer.h).
+// game to start the recording-level control (see Mixer.h); kHelpLinkTune
+// ("tune]") opens the voice tuning window.
 //
 // Every character of the page exists in windows-1250, so the page can be
 // stored in that code page without loss.
@@ -23,6 +24,8 @@
 
 // Link target of the "start the recording mixer" link.
 inline constexpr const char kHelpLinkMixer[] = "sr]";
+// Link target of the "tune the recogniser to your voice" link.
+inline constexpr const char kHelpLinkTune[] = "tune]";
 
 // Anchor at the top of the page, the target of every back link.
 inline constexpr const char kHelpAnchorTop[] = "st";

@@ -13,11 +13,17 @@
 
 #include <sys/stat.h>
 
+#include <vector>
+
 #include "GameWindow.h"
+#include "adapt.h"
+#include "nn.h"
+#include "HelpPage.h"
 #include "HelpWindow.h"
 #include "Settings.h"
 #include "TipWindow.h"
 #include "TitlePanel.h"
+#include "events.h"
 #include "words.h"
 
 namespace {
@@ -278,6 +284,63 @@ TEST_F(Window, ClosingHidesEveryWindowAtOnceAndSavesWhereTheyWere) {
     EXPECT_EQ(saved.ReadLong("HelpPosY", 0), 200);
     EXPECT_EQ(saved.ReadLong("HelpSizeX", 0), helpSize.x);
     EXPECT_EQ(saved.ReadLong("HelpSizeY", 0), helpSize.y);
+}
+
+// F2 opens the voice tuning (once; a second F2 raises it), which borrows the
+// listener; closing it gives the game its words back.
+TEST_F(Window, F2OpensTheVoiceTuningOnce) {
+    Open();
+    EXPECT_EQ(w->Tuning(), nullptr);
+    Key(WXK_F2);
+    TuneWindow *tuning = w->Tuning();
+    ASSERT_NE(tuning, nullptr);
+    EXPECT_TRUE(tuning->IsShown());
+    EXPECT_EQ(tuning->GetTitle(), wxString::FromUTF8("Hangolás"));
+    Key(WXK_F2);
+    EXPECT_EQ(w->Tuning(), tuning) << "raised, not opened twice";
+    tuning->Close();
+    Settle();
+    EXPECT_EQ(w->Tuning(), nullptr);
+    // The help page's link opens it too; closing the game with the tuning
+    // open takes it down first.
+    wxCommandEvent link(kHelpLinkEvent, 0);
+    link.SetString(kHelpLinkTune);
+    w->GetEventHandler()->ProcessEvent(link);
+    ASSERT_NE(w->Tuning(), nullptr);
+}
+
+// A saved tuning replaces the word network at start-up; a damaged or
+// foreign file is passed over without a word, and "Alapbeállítás" removes it.
+TEST_F(Window, ASavedTuningIsUsedAndADamagedOneIgnored) {
+    const std::string path = dir + "/Vextorn/" + std::string(wxTheApp->GetAppName().utf8_str()) + "-net1.f32";
+    mkdir((dir + "/Vextorn").c_str(), 0700);
+    {
+        std::ofstream bad(path, std::ios::binary);
+        bad << "not a network";
+    }
+    Open();
+    EXPECT_FALSE(w->TuneInUse()) << "a damaged file is ignored";
+    Close();
+
+    std::vector<float> image;
+    {
+        std::ifstream net(std::string(TARKABAB_NETWORKS) + "/net1.f32", std::ios::binary);
+        float v;
+        while (net.read(reinterpret_cast<char *>(&v), sizeof v)) image.push_back(v);
+    }
+    ASSERT_EQ(image.size(), static_cast<size_t>(ADAPT_IMAGE_FLOATS));
+    image[ADAPT_IMAGE_FLOATS - 1] += 0.25f;  // a tuned copy of the built-in network
+    ASSERT_EQ(adapt_write_image(path.c_str(), image.data()), ADAPT_IMAGE_OK);
+    Open();
+    EXPECT_TRUE(w->TuneInUse());
+    w->TuneReset();
+    EXPECT_FALSE(w->TuneInUse());
+    struct stat st;
+    EXPECT_NE(stat(path.c_str(), &st), 0) << "the file is gone";
+    EXPECT_TRUE(w->TuneSave(image.data(), 45.0f));
+    EXPECT_TRUE(w->TuneInUse());
+    EXPECT_EQ(stat(path.c_str(), &st), 0);
+    nn_install_image(1, nullptr, 0);
 }
 
 }  // namespace

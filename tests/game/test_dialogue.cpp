@@ -136,6 +136,24 @@ TEST_F(DialogueTest, UnrecognisedTwiceShowsPardonButQueuesItOnce) {
     EXPECT_EQ(d.State(), Dialogue::kConfirmNewGame);
 }
 
+TEST_F(DialogueTest, ThreePardonsInARowOfferTheVoiceTuning) {
+    Words({kWordUnrecognised, kWordUnrecognised});
+    EXPECT_EQ(view.tip, "Tessék?");
+    Words({1, kWordUnrecognised, kWordUnrecognised});  // a word understood in between starts again
+    EXPECT_EQ(view.tip, "Tessék?");
+    view.prompts.clear();
+    d.OnWord(kWordUnrecognised);
+    EXPECT_EQ(view.tip, "Sokszor nem értelek. Hangold a saját hangodra: F2");
+    EXPECT_EQ(view.prompts, (Prompts{"m_tessek.wav"}));
+    d.OnWord(kWordUnrecognised);
+    EXPECT_EQ(view.tip, "Tessék?") << "offered once, not at every pardon after";
+
+    d.OnWord(kWordQuit);  // with a question open the offer stands above it
+    Words({kWordUnrecognised, kWordUnrecognised, kWordUnrecognised});
+    EXPECT_EQ(view.tip, std::string(tip::kTuneOffer) + "\n" + tip::kQuitQuestion);
+    EXPECT_EQ(d.State(), Dialogue::kConfirmQuit);
+}
+
 TEST_F(DialogueTest, ScoringAnnouncesBlacksThenWhitesAndMovesTheMarker) {
     SetSecret({1, 2, 8, 6});
     Words({1, 2, 6, 9});

@@ -46,6 +46,8 @@ TEST(Keys, SensitivityHelpAndEverythingElse) {
     EXPECT_EQ(MapKey(WXK_DOWN, 1).value, -1);
     EXPECT_EQ(MapKey(WXK_NUMPAD_SUBTRACT, 0).value, -1);
     EXPECT_EQ(MapKey(WXK_F1, 0).kind, KeyAction::kHelp);
+    EXPECT_EQ(MapKey(WXK_F2, 0).kind, KeyAction::kTune);
+    EXPECT_EQ(MapKey(WXK_F2, 1).kind, KeyAction::kTune) << "also while a question is open";
     for (int key : {int(WXK_F4), int('A'), int('X'), int(' '), int(WXK_TAB), int('1')})
         EXPECT_EQ(MapKey(key, 0).kind, KeyAction::kSkip) << key;
 }

@@ -141,7 +141,7 @@ TEST_F(HelpPageTest, AnchorsComeInOrderEachAfterItsRuleWithItsHeading) {
     EXPECT_NE(html.find("<hr width=100%><table", m6), std::string::npos);
 }
 
-TEST_F(HelpPageTest, LinksAreBackLinksPlusOneEachToM4AndTheMixer) {
+TEST_F(HelpPageTest, LinksAreBackLinksPlusOneEachToM4TheMixerAndTheTuning) {
     const std::string back = "[vissza&nbsp;a&nbsp;súgó&nbsp;elejére]";
     std::map<std::string, int> seen;
     for (const Link &l : Links()) {
@@ -155,6 +155,9 @@ TEST_F(HelpPageTest, LinksAreBackLinksPlusOneEachToM4AndTheMixer) {
             EXPECT_EQ(l.text, "katt ide");
             EXPECT_EQ(l.section, "m4");
             EXPECT_NE(html.find("(pavucontrol)"), std::string::npos) << "name what it opens";
+        } else if (l.href == kHelpLinkTune) {
+            EXPECT_EQ(l.text, "hangolás");
+            EXPECT_EQ(l.section, "m4");
         } else {
             ADD_FAILURE() << "unexpected link " << l.href;
         }
@@ -162,6 +165,7 @@ TEST_F(HelpPageTest, LinksAreBackLinksPlusOneEachToM4AndTheMixer) {
     EXPECT_EQ(seen["#st"], kHelpSectionCount);
     EXPECT_EQ(seen["#m4"], 1);
     EXPECT_EQ(seen["sr]"], 1);
+    EXPECT_EQ(seen["tune]"], 1);
     // Each section ends "<p>" + back link.
     for (int i = 0; i < kHelpSectionCount; ++i) {
         const size_t at = html.find(std::string("<a name=\"") + kHelpSectionAnchors[i]);
@@ -245,11 +249,12 @@ TEST_F(HelpPageTest, KeyListIsTheKeyboardMap) {
         if (kPalette[i].key) want.push_back(std::string(1, kPalette[i].key));
     for (const CommandInfo &c : kCommands) want.push_back(c.keys);
     const std::vector<std::string> got = ListTerms("m3");
-    ASSERT_EQ(got.size(), want.size() + 3);
+    ASSERT_EQ(got.size(), want.size() + 4);
     EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + want.size()), want);
     EXPECT_EQ(got[want.size()], "F1");
-    EXPECT_NE(got[want.size() + 1].find("Fel nyíl"), std::string::npos);
-    EXPECT_NE(got[want.size() + 2].find("Le nyíl"), std::string::npos);
+    EXPECT_EQ(got[want.size() + 1], "F2");
+    EXPECT_NE(got[want.size() + 2].find("Fel nyíl"), std::string::npos);
+    EXPECT_NE(got[want.size() + 3].find("Le nyíl"), std::string::npos);
     const std::string step = std::to_string(static_cast<int>(REC_SNR_STEP)) + " dB-lel";
     const size_t m3 = html.find("<a name=\"m3\">");
     const size_t m4 = html.find("<a name=\"m4\">");
