@@ -34,6 +34,11 @@ namespace {
 constexpr int kWordNet = 1;
 constexpr int kHidden = 75;
 constexpr int kPatternValues = ADAPT_PATTERN_VALUES;
+static_assert(ADAPT_PATTERN_VALUES == NN_INPUTS[1] && ADAPT_PATTERN_VALUES == kRecDefaultParams.patternValues,
+              "the tuning learns the word pattern network 1 reads");
+static_assert(ADAPT_CLASSES == NN_OUTPUTS[1], "network 1's classes");
+static_assert(ADAPT_IMAGE_FLOATS == 3 + 2 * 3 + NN_IMAGE_UNREAD + (NN_INPUTS[1] + 1) * 75 + (75 + 1) * NN_OUTPUTS[1],
+              "network 1's image: 585-75-21");
 constexpr int kLayerUnits[2] = {kHidden, ADAPT_CLASSES};
 constexpr std::size_t kMaxTakeSamples = static_cast<std::size_t>(ADAPT_MAX_TAKE_SECONDS) * FE_SAMPLE_RATE;
 constexpr int kTailBlocks = (MEMDRV_TAIL_SAMPLES + FE_BLOCK_SAMPLES - 1) / FE_BLOCK_SAMPLES;  // silence after a take
@@ -54,7 +59,6 @@ constexpr float kMaxWeight = 1e4f;     // no trained weight comes near this
 constexpr int kBatch = 128;
 constexpr int kImageHeader = 9;        // mark, 256, layer count, three (a, b) pairs
 constexpr float kFullScaleSnr = REC_SNR_MAX;
-constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
 
 // Network 1 evaluated exactly as nn_eval does (fused multiply-adds in input
 // order, the table-driven activation, the decision rule), on weights of the
@@ -397,7 +401,7 @@ int adapt_create(const AdaptSetup *setup, AdaptSession **session) {
     *session = nullptr;
     int count = 0, frames = 0, bands = 0;
     if (replay_header(setup->replay, setup->replay_bytes, &count, &frames, &bands) != REPLAY_OK ||
-        frames * bands != kPatternValues)
+        frames != kRecDefaultParams.patternFrames || bands != FE_FEATURES)
         return ADAPT_ERR_REPLAY;
     const ResEntry *res = res_find("net1.f32");
     if (!res || res->size != ADAPT_IMAGE_FLOATS * sizeof(float)) return ADAPT_ERR_BASE;
@@ -436,7 +440,8 @@ int adapt_create(const AdaptSetup *setup, AdaptSession **session) {
         delete s;
         return ADAPT_ERR_ALLOC;
     }
-    if (replay_decode(setup->replay, setup->replay_bytes, 39, 15, s->set.x.data(), s->set.label.data(), count) != count) {
+    if (replay_decode(setup->replay, setup->replay_bytes, frames, bands, s->set.x.data(), s->set.label.data(), count) !=
+        count) {
         delete s;
         return ADAPT_ERR_REPLAY;
     }

@@ -14,8 +14,9 @@
 // processor and network 0, at the player's sensitivity, on an instance of
 // the session's own (memory driver). Besides the word as cut, the tuning
 // learns each take cut again with its ends moved by up to two frames and
-// cut again in noise (white, pink, brown, 8..30 dB SNR) at another level;
-// and every epoch each pattern gets a fresh room of its own (the trainer's
+// cut again in other rooms (reverberation in two of five, a microphone,
+// white, pink or brown noise at 8..30 dB SNR, another level: room.h and
+// noise.h, the trainer's own); and every epoch each pattern gets a fresh room of its own (the trainer's
 // pattern_augment.h: microphone colouring, noise floor, time warp, vocal
 // tract, gate), exactly as the trainer does. The head or the tail of a
 // word alone (a third to three fifths of it), cut as the game would cut it,
@@ -50,11 +51,13 @@
 // work on different threads at once, so they may run beside the game's
 // listening thread, one call at a time per session. adapt_tune touches
 // nothing but the session's own memory: one thread at a time (a worker),
-// beside a running listener. The read-outs (adapt_figures, adapt_image, adapt_take_result,
-// adapt_propose_snr) after adapt_tune has returned. adapt_check_image,
+// beside a running listener. adapt_drop_take, adapt_take_count,
+// adapt_propose_snr and the read-outs (adapt_figures, adapt_image,
+// adapt_take_result) touch only the session: any one thread, not while
+// adapt_tune runs. adapt_check_image,
 // adapt_read_image and adapt_write_image need no session: any thread.
 //
-// Allocation happens in adapt_create only.
+// A session allocates in adapt_create only.
 #pragma once
 
 #include <atomic>
@@ -145,12 +148,12 @@ struct AdaptFigures {
 using AdaptProgress = void (*)(void *ctx, long done, long total);
 
 // The recipe. The defaults were chosen on the tuning speakers of `make eval`
-// (docs/recognition.md): a brisker step, more epochs or a heavier player
-// weight gained less than a point there; all 3000 replay patterns instead
-// of 2000 cost a third more time for the same figures; the noisy cuts gained
-// five points of the left-out check, the fragments took three points off the
-// non-words accepted; the class 0 weight of 3 keeps the non-words accepted
-// near the built-in network's at a cost of a point or two of words.
+// (docs/recognition.md, notes at its end): a brisker step, more epochs or a
+// heavier player weight gained less than a point there, and so did a replay
+// set of 6000 patterns for a third more time; the noisy cuts gained five
+// points of the left-out check, the fragments took three points off the
+// non-words accepted, and the class 0 weight of 3 keeps those near the
+// built-in network's at a cost of a point or two of words.
 struct AdaptSetup {
     const unsigned char *replay = nullptr;  // the replay set (replay.h), kept by the caller
     std::size_t replay_bytes = 0;

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Installs the build into a temporary prefix and checks that a desktop would
-# find the game: both programs, the launcher (valid, pointing at the
+# find the game: the programs, the launcher (valid, pointing at the
 # installed program and icon), every icon size and valid AppStream data.
 set -euo pipefail
 build=$1
@@ -9,7 +9,7 @@ trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" > /dev/null
-for prog in tarkabab tarkabab-recognise; do
+for prog in tarkabab tarkabab-recognise tarkabab-tune; do
   [ -x "$prefix/bin/$prog" ] || fail "bin/$prog not installed"
 done
 desktop="$prefix/share/applications/tarkabab.desktop"
@@ -28,4 +28,5 @@ if command -v appstreamcli > /dev/null; then
   appstreamcli validate --no-net "$prefix"/share/metainfo/*.metainfo.xml > /dev/null || fail "metainfo does not validate"
 fi
 "$prefix/bin/tarkabab-recognise" --help > /dev/null || fail "installed recogniser does not run"
+"$prefix/bin/tarkabab-tune" --help > /dev/null || fail "installed tuner does not run"
 echo "installed tree is complete"

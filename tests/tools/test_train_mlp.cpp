@@ -131,6 +131,12 @@ TEST(Training, StandardisedTrainingFoldsIntoANetworkOfRawInputs) {
     mlp_forward(m, x, after);
     EXPECT_NEAR(before[0], after[0], 1e-4f);
     EXPECT_NEAR(before[1], after[1], 1e-4f);
+    // And unfolding gives the network of standardised inputs back.
+    mlp_unfold_standardisation(&m, mean, spread);
+    float again[2];
+    mlp_forward(m, z.data(), again);
+    EXPECT_NEAR(before[0], again[0], 1e-4f);
+    EXPECT_NEAR(before[1], again[1], 1e-4f);
 }
 
 // Swaps the two groups of bands the toy label depends on.
@@ -280,6 +286,73 @@ TEST(Training, SameSeedSameWeights) {
     mlp_train(&b, train, o, nullptr, nullptr);
     EXPECT_EQ(a.w1, b.w1);
     EXPECT_EQ(a.w2, b.w2);
+}
+
+// The voice tuning trains on one thread, with a work area sized once, on a
+// subset of the rows; the trainer on two. Both halves of a minibatch are
+// summed in the same order either way, so the weights are the same bit for
+// bit, and a subset listing every row is the whole set.
+TEST(Training, OneThreadAWorkAreaAndAllRowsGiveTheTwoThreadWeights) {
+    TrainSet train = toy_windows(600, 5);
+    Mlp a, b;
+    mlp_init(&a, 315, 90, 2, 9);
+    b = a;
+    TrainOptions o;
+    o.epochs = 2;
+    o.inputNoise = 0.1f;
+    ASSERT_EQ(MLP_DONE, mlp_train(&a, train, o, nullptr, nullptr));
+    std::vector<uint32_t> rows(train.size());
+    for (size_t i = 0; i < rows.size(); i++) rows[i] = (uint32_t)i;
+    MlpWork *work = mlp_work_new(b, train.size());
+    TrainOptions one = o;
+    one.threads = 1;
+    one.work = work;
+    one.rows = rows.data();
+    one.rowCount = rows.size();
+    ASSERT_EQ(MLP_DONE, mlp_train(&b, train, one, nullptr, nullptr));
+    EXPECT_EQ(a.w1, b.w1);
+    EXPECT_EQ(a.b2, b.b2);
+    // The work area again (its optimiser state starts afresh): the same again.
+    Mlp c;
+    mlp_init(&c, 315, 90, 2, 9);
+    ASSERT_EQ(MLP_DONE, mlp_train(&c, train, one, nullptr, nullptr));
+    EXPECT_EQ(a.w1, c.w1);
+    // Too small a work area is refused before anything changes.
+    MlpWork *small = mlp_work_new(c, 10);
+    one.work = small;
+    const std::vector<float> kept = c.w1;
+    EXPECT_EQ(MLP_WORK_TOO_SMALL, mlp_train(&c, train, one, nullptr, nullptr));
+    EXPECT_EQ(kept, c.w1);
+    mlp_work_free(small);
+    mlp_work_free(work);
+}
+
+TEST(Training, StepHookSeesEveryStepAndStopsTheTraining) {
+    TrainSet train = toy_windows(300, 6);
+    Mlp m;
+    mlp_init(&m, 315, 90, 2, 3);
+    struct Seen { long last = 0, total = 0, stopAt = 0; } seen;
+    TrainOptions o;
+    o.epochs = 3;
+    o.batch = 100;
+    o.threads = 1;
+    o.step = [](void *ctx, long done, long total) {
+        auto *s = static_cast<Seen *>(ctx);
+        EXPECT_EQ(s->last + 1, done);
+        s->last = done;
+        s->total = total;
+        return done != s->stopAt;
+    };
+    o.stepCtx = &seen;
+    EXPECT_EQ(MLP_DONE, mlp_train(&m, train, o, nullptr, nullptr));
+    EXPECT_EQ(9, seen.last);
+    EXPECT_EQ(9, seen.total);
+    seen = Seen{};
+    seen.stopAt = 4;
+    int epochs = 0;
+    EXPECT_EQ(MLP_STOPPED, mlp_train(&m, train, o, [](void *ctx, int) { ++*static_cast<int *>(ctx); }, &epochs));
+    EXPECT_EQ(4, seen.last);
+    EXPECT_EQ(1, epochs);  // the first epoch ended, the second was stopped in its middle
 }
 
 TEST(Training, AveragedWeightsAreTheMeanOverTheLastEpochsAndStillLearn) {
@@ -438,6 +511,24 @@ TEST(TrainSetFile, AppendsRowsAndLeavesTheSetAloneOnAShortFile) {
     EXPECT_EQ(a.weight, c.weight);
     EXPECT_FALSE(train_set_append(testing::TempDir() + "/no-such-set.bin", &c));
     remove(path.c_str());
+}
+
+TEST(NetworkImage, ReadBackIntoANetworkItIsTheSameNetwork) {
+    Mlp m, back;
+    mlp_init(&m, 585, 75, 21, 4);
+    const std::vector<float> img = mlp_image(m);
+    ASSERT_EQ(0, mlp_from_image(1, img.data(), img.size(), &back));
+    EXPECT_EQ(m.w1, back.w1);
+    EXPECT_EQ(m.b1, back.b1);
+    EXPECT_EQ(m.w2, back.w2);
+    EXPECT_EQ(m.b2, back.b2);
+    EXPECT_EQ(img, mlp_image(back));
+    EXPECT_EQ(NN_ERR_MALFORMED, mlp_from_image(0, img.data(), img.size(), &back));  // not network 0's shape
+    // Two hidden layers: a network 1 the recogniser loads, but not one of these.
+    std::vector<float> four = {4, 256, 4, 585, 1, 75, 1, 30, 1, 21, 1};
+    four.resize(47000, 0.0f);
+    ASSERT_EQ(0, nn_check_image(1, four.data(), four.size(), nullptr, nullptr));
+    EXPECT_EQ(NN_ERR_MALFORMED, mlp_from_image(1, four.data(), four.size(), &back));
 }
 
 TEST(NetworkImage, WrittenFileHoldsExactlyTheImage) {

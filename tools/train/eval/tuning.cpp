@@ -52,10 +52,12 @@ struct Tally {
     int words = 0, correct = 0, substituted = 0, rejected = 0, missed = 0;
     int negatives = 0, accepted = 0, acceptedIgen = 0;
     int sounds = 0, soundsAccepted = 0;
+    int nearTakes = 0, nearAccepted = 0;   // the second takes of the window's near words
     void add(const Tally &t) {
         words += t.words; correct += t.correct; substituted += t.substituted; rejected += t.rejected;
         missed += t.missed; negatives += t.negatives; accepted += t.accepted; acceptedIgen += t.acceptedIgen;
         sounds += t.sounds; soundsAccepted += t.soundsAccepted;
+        nearTakes += t.nearTakes; nearAccepted += t.nearAccepted;
     }
 };
 
@@ -158,6 +160,10 @@ void score(const Corpus &c, const TestFile &f, const std::vector<Utt> &roles, co
             t->negatives++;
             t->accepted += result > 0;
             t->acceptedIgen += result == kIgen;
+            if (r->role == kNearTake) {
+                t->nearTakes++;
+                t->nearAccepted += result > 0;
+            }
         }
     }
 }
@@ -369,7 +375,9 @@ std::string tuning_section(const TuningEvalOptions &o, std::ostream &md) {
     md << " (negatives accepted ";
     for (int k = 0; k < kConditions; k++)
         md << (k ? ", " : "") << pct(plainAfter[k].accepted, plainAfter[k].negatives);
-    md << "): the sensitivity alone moves little; the tuned network does the rest.\n";
+    md << "): the sensitivity alone moves little; the tuned network does the rest. The near words' second "
+          "takes, whose first takes the tuning learnt to reject: " << allBefore.nearAccepted << " of "
+       << allBefore.nearTakes << " accepted as a word before, " << allAfter.nearAccepted << " after.\n";
     md << "\n**Takes per word.** The same speakers tuned on the first one, two or three takes of each word (and the "
           "first take of each near word), all tested on the fourth take alone, in the quiet, 20 dB and 10 dB rooms:\n\n"
           "| Takes per word | Festival and flite, quiet | Festival and flite, 20/10 dB | espeak-ng, quiet | espeak-ng, 20/10 dB | Tuning time (mean, longest) |\n"
@@ -392,15 +400,15 @@ std::string tuning_section(const TuningEvalOptions &o, std::ostream &md) {
        << pct(famA.accepted, famA.negatives) << " (built-in " << pct(famB.accepted, famB.negatives) << "); words rejected "
        << pct(famA.rejected, famA.words) << " (built-in " << pct(famB.rejected, famB.words) << "), taken for another word "
        << pct(famA.substituted, famA.words) << " (built-in " << pct(famB.substituted, famB.words) << ").\n\n";
-    char line[512];
+    char line[1024];
     snprintf(line, sizeof line,
-             "**The window's own check.** `tarkabab-tune`'s figures for the same tunings (each take decided by a network "
-             "tuned without it, three folds): %d of %d takes before, %d after (%.1f %% → %.1f %%). Tuning time, as "
-             "`tarkabab-tune` reports it (the tuning thread's processor time; two tunings ran at a time): %.1f s on average with three takes "
-             "of each word and eight near words, %.1f s at most. %d takes of %d speakers' were dropped as unusable "
-             "(the window would ask for them again).\n\n",
+             "**The window's own check.** `tarkabab-tune`'s figures for the tunings on two takes of each word (each take "
+             "decided by a network tuned without it, in three folds, so on one take of each word): %d of %d takes before, "
+             "%d after (%.1f %% → %.1f %%). Tuning time, as `tarkabab-tune` reports it (the tuning thread's processor "
+             "time; two tunings ran at a time): %.1f s on average with three takes of each word and eight near words, "
+             "%.1f s at most. Over all %d tunings %d takes were dropped as unusable (the window would ask for them again).\n\n",
              checkBefore, checkWords, checkAfter, rate(checkBefore, checkWords), rate(checkAfter, checkWords),
-             seconds[kMaxTakesPerWord - 1], worst[kMaxTakesPerWord - 1], dropped, speakers);
+             seconds[kMaxTakesPerWord - 1], worst[kMaxTakesPerWord - 1], speakers * kMaxTakesPerWord, dropped);
     md << line;
     struct Goal { const char *what; double value, limit; bool atMost; };
     const Goal goals[] = {
