@@ -182,10 +182,10 @@ void cut(AdaptSession *s, const int16_t *samples, std::size_t count, float snr_d
         if (have) std::memcpy(s->block, samples + from, have * sizeof(int16_t));
         std::fill(s->block + have, s->block + FE_BLOCK_SAMPLES, 0);
         const int rc = rec_process_block(s->instance, s->block);
-        if (rc == -1) continue;
-        if (rc == -2) {
+        if (rc == REC_BLOCK_MORE) continue;
+        if (rc == REC_BLOCK_TOO_LONG) {
             c->overflow++;
-        } else if (rc == 0) {
+        } else if (rc == REC_BLOCK_WORD) {
             c->words++;
             int64_t first = 0, last = 0;
             rec_word_frames(s->instance, &first, &last);

@@ -81,7 +81,7 @@ void run_speaker(const Corpus &c, const Speaker &sp, RoomKind kind, const std::v
     rec_start(inst, 0);
     for (;;) {
         int cls = rec_listen(inst);
-        if (cls < 0 && cls != -2) break;
+        if (cls < 0 && cls != REC_LISTEN_TOO_LONG) break;
         int64_t first, last;
         if (rec_word_frames(inst, &first, &last) != 0) continue;
         ends.emplace_back(first, last);

@@ -54,7 +54,7 @@ std::vector<Detection> recognise_session(const Session &s, const std::vector<flo
     std::vector<float> buf(rec_params.patternValues);
     for (;;) {
         int cls = rec_listen(inst);
-        if (cls < 0 && cls != -2) break;  // -4: the data ran out
+        if (cls < 0 && cls != REC_LISTEN_TOO_LONG) break;  // REC_LISTEN_SHORT_READ: the data ran out
         Detection d{0, 0, cls};
         if (rec_word_frames(inst, &d.first, &d.last) != 0) continue;
         found.push_back(d);

@@ -19,7 +19,7 @@
 // One word the recogniser found.
 struct Detection {
     int64_t first, last;   // absolute frames since the session's start
-    int cls;               // network 1's class, -2 for a word longer than the ring
+    int cls;               // network 1's class, REC_LISTEN_TOO_LONG for a word longer than the ring
 };
 
 // Per frame: absolute frame index and the 315-value speech window.
