@@ -454,18 +454,36 @@ TEST(ListenerNoServer, StartStaysPendingWithoutPostingStarted) {
     EXPECT_LT(MsSince(t0), 300.0);
 }
 
+// The live capture driver on a private PulseAudio server, listening.
+class ListenerLive : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string err = server.Start();
+        ASSERT_TRUE(err.empty()) << err;
+        l = new Listener(kEvents);
+        ASSERT_EQ(l->GetState(), Listener::kReady);
+        l->SetWordSink(&log, DeliverWord);
+        l->Start();
+        ASSERT_TRUE(PumpUntil([&] { return log.Count(kListenStartedEvent) == 1; }, 2000));
+    }
+    void TearDown() override {
+        if (l) EndListening(l);
+    }
+    // Ends listening as the owner does; returns how long it took (ms).
+    double End() {
+        const auto t0 = Clock::now();
+        EndListening(l);
+        l = nullptr;
+        return MsSince(t0);
+    }
+    PulseServer server;
+    EventLog log;
+    Listener *l = nullptr;
+};
+
 // The sound server dies while the game listens and comes back: listening
 // ends (the microphone icon goes off), then resumes by itself.
-TEST(ListenerLive, ServerRestartEndsAndResumesListening) {
-    PulseServer server;
-    const std::string err = server.Start();
-    ASSERT_TRUE(err.empty()) << err;
-    EventLog log;
-    auto *l = new Listener(kEvents);
-    l->SetWordSink(&log, DeliverWord);
-    l->Start();
-    ASSERT_TRUE(PumpUntil([&] { return log.Count(kListenStartedEvent) == 1; }, 2000));
-
+TEST_F(ListenerLive, ServerRestartEndsAndResumesListening) {
     server.Crash();
     ASSERT_TRUE(PumpUntil([&] { return log.Count(kListenEndedEvent) == 1; }, 1000)) << "the loss went unnoticed";
     EXPECT_EQ(l->GetState(), Listener::kStartPending);
@@ -476,48 +494,25 @@ TEST(ListenerLive, ServerRestartEndsAndResumesListening) {
     ASSERT_TRUE(again.empty()) << again;
     ASSERT_TRUE(PumpUntil([&] { return log.Count(kListenStartedEvent) == 2; }, 3000));
     EXPECT_EQ(l->GetState(), Listener::kListening);
-    EndListening(l);
 }
 
 // A server that stops answering (SIGSTOP) is noticed too: capture stalls,
 // the end is announced, and listening resumes once the server runs again.
-TEST(ListenerLive, HangingServerIsNoticedAndOutlived) {
-    PulseServer server;
-    const std::string err = server.Start();
-    ASSERT_TRUE(err.empty()) << err;
-    EventLog log;
-    auto *l = new Listener(kEvents);
-    l->SetWordSink(&log, DeliverWord);
-    l->Start();
-    ASSERT_TRUE(PumpUntil([&] { return log.Count(kListenStartedEvent) == 1; }, 2000));
-
+TEST_F(ListenerLive, HangingServerIsNoticedAndOutlived) {
     server.Freeze(true);
     ASSERT_TRUE(PumpUntil([&] { return log.Count(kListenEndedEvent) == 1; }, 5000));
     server.Freeze(false);
     ASSERT_TRUE(PumpUntil([&] { return log.Count(kListenStartedEvent) == 2; }, 5000));
-    const auto t0 = Clock::now();
-    EndListening(l);
-    EXPECT_LT(MsSince(t0), 400.0);
+    EXPECT_LT(End(), 400.0);
 }
 
-TEST(ListenerLive, ListensOnPrivateServerAndJoinsPromptly) {
-    PulseServer server;
-    const std::string err = server.Start();
-    ASSERT_TRUE(err.empty()) << err;
-    EventLog log;
-    auto *l = new Listener(kEvents);
-    ASSERT_EQ(l->GetState(), Listener::kReady);
-    l->SetWordSink(&log, DeliverWord);
-    l->Start();
-    ASSERT_TRUE(PumpUntil([&] { return log.Count(kListenStartedEvent) == 1; }, 2000));
+TEST_F(ListenerLive, ListensOnPrivateServerAndJoinsPromptly) {
     EXPECT_EQ(l->GetState(), Listener::kListening);
     Pump(500);
     const int level = l->Level();
     EXPECT_GE(level, 0);
     EXPECT_LE(level, 100);
-    const auto t0 = Clock::now();
-    EndListening(l);
-    EXPECT_LT(MsSince(t0), 400.0);
+    EXPECT_LT(End(), 400.0);
     Pump(0);
     EXPECT_EQ(log.Count(kListenEndedEvent), 1);
 }
