@@ -207,7 +207,7 @@ void GameWindow::BeginClosing() {
     closing_ = true;
     closingPlaces_ = CurrentPlaces();
     for (wxWindow *window : {static_cast<wxWindow *>(tip_), static_cast<wxWindow *>(help_),
-                             static_cast<wxWindow *>(this)})
+                             static_cast<wxWindow *>(tune_), static_cast<wxWindow *>(this)})
         if (window) window->Hide();
 #ifdef __WXGTK__
     if (GdkDisplay *display = gdk_display_get_default()) gdk_display_flush(display);
