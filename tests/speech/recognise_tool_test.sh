@@ -7,13 +7,7 @@ set -u
 tool=$1
 resources=$2   # resources/networks: the images built into the tool
 sanitize=${3:-}  # the sanitizers the tool was built with, if any
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-    local what=$1; shift
-    if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/../common/checks.sh"
 
 sox -V1 -n -r 20000 -b 16 -c 1 "$dir/sine.wav" synth 1 sine 1171.875 gain -n
 sox -V1 -n -r 44100 -b 16 -c 2 "$dir/stereo.wav" synth 0.5 whitenoise gain -40 : synth 1 whitenoise gain -3 : synth 1 whitenoise gain -40

@@ -6,13 +6,7 @@ set -u
 tune=$1
 recognise=$2
 resources=$3  # resources/networks: the images built into the tools
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-check() {  # check DESCRIPTION COMMAND...
-    local what=$1; shift
-    if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/../common/checks.sh"
 # runs the tool; its status in $rc, stderr in $err
 run() { err=$("$tune" "$@" 2>&1 >/dev/null); rc=$?; }
 
