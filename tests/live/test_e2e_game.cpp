@@ -499,6 +499,19 @@ Env SoundRouting() {
     return {{"PULSE_SINK", kPromptSink}, {"PULSE_SOURCE", std::string(PulseServer::kSinkName) + ".monitor"}};
 }
 
+// The game window on its own X display, recording the test sink's monitor
+// and speaking into the prompt sink of a freshly started private server.
+// Fails the test (returns false) if any of it fails.
+bool StartGameWithSound(PulseServer &server, SinkRecorder &prompts, Game &game) {
+    if (!StartSoundServer(server, prompts)) return false;
+    const bool started = game.Start(SoundRouting());
+    EXPECT_TRUE(started) << "the game did not start";
+    if (!started) return false;
+    const bool shown = game.FindWindow();
+    EXPECT_TRUE(shown) << game.Log();
+    return shown;
+}
+
 // Whether two pictures have the same pixels: imagemagick's compare exits
 // with 0 when they do, 1 when they differ.
 int PixelsDiffer(const std::string &a, const std::string &b) {
@@ -656,11 +669,9 @@ TEST(E2eGame, NoServerStillPlays) {
 TEST(E2eGame, QuitWhilePromptsQueuedDrainsThenExits) {
     PulseServer server;
     SinkRecorder said;
-    if (!StartSoundServer(server, said)) return;
     TempDir dir;
     Game game(dir);
-    ASSERT_TRUE(game.Start(SoundRouting()));
-    ASSERT_TRUE(game.FindWindow()) << game.Log();
+    if (!StartGameWithSound(server, said, game)) return;
 
     // Four colours, reveal, quit: queued behind the greeting in well under
     // the greeting's own length. What the reveal says is known only from
@@ -721,11 +732,9 @@ TEST(E2eGame, QuitWhilePromptsQueuedDrainsThenExits) {
 TEST(E2eGame, QuitHidesTheWindowsAtOnceWhileThePromptsAreSaid) {
     PulseServer server;
     SinkRecorder said;
-    if (!StartSoundServer(server, said)) return;
     TempDir dir;
     Game game(dir);
-    ASSERT_TRUE(game.Start(SoundRouting()));
-    ASSERT_TRUE(game.FindWindow()) << game.Log();
+    if (!StartGameWithSound(server, said, game)) return;
     ASSERT_EQ(game.VisibleWindows(kHelpTitle), 1) << "first run: the help window is open";
     ASSERT_GE(game.VisibleWindows(), 2);
 
@@ -804,10 +813,8 @@ TEST(E2eGame, SpokenGame) {
 
     PulseServer server;
     SinkRecorder said;
-    if (!StartSoundServer(server, said)) return;
     Game game(dir);
-    ASSERT_TRUE(game.Start(SoundRouting()));
-    ASSERT_TRUE(game.FindWindow()) << game.Log();
+    if (!StartGameWithSound(server, said, game)) return;
     ASSERT_TRUE(WaitForCaptureStream()) << "the game never opened its recording stream";
     ASSERT_TRUE(WaitForGreeting(said)) << "the greeting was not said";
     auto say = [&](const std::string &word, const std::function<bool(const Dump &)> &done, Dump *d) {
@@ -968,10 +975,8 @@ TEST(E2eDesktop, SoundServerRestartMidGame) {
     ASSERT_TRUE(MakeWord(dir, "kék", "kek", -3.0, &kek));
     PulseServer server;
     auto said = std::make_unique<SinkRecorder>();
-    if (!StartSoundServer(server, *said)) return;
     Game game(dir);
-    ASSERT_TRUE(game.Start(SoundRouting()));
-    ASSERT_TRUE(game.FindWindow()) << game.Log();
+    if (!StartGameWithSound(server, *said, game)) return;
     ASSERT_TRUE(WaitForCaptureStream());
     ASSERT_TRUE(WaitForMicIcon(game, dir, true)) << "listening never showed";
 
@@ -1005,11 +1010,9 @@ TEST(E2eDesktop, SoundServerRestartMidGame) {
 TEST(E2eDesktop, HangingServerLeavesKeysPrompt) {
     PulseServer server;
     SinkRecorder said;
-    if (!StartSoundServer(server, said)) return;
     TempDir dir;
     Game game(dir);
-    ASSERT_TRUE(game.Start(SoundRouting()));
-    ASSERT_TRUE(game.FindWindow()) << game.Log();
+    if (!StartGameWithSound(server, said, game)) return;
     ASSERT_TRUE(WaitForCaptureStream());
     ASSERT_TRUE(WaitForMicIcon(game, dir, true));
     said.Stop();
@@ -1046,10 +1049,8 @@ TEST(E2eDesktop, QuietPlayerIsToldToPressUp) {
     ASSERT_TRUE(MakeWord(dir, "kék", "kek", -20.0, &kek));
     PulseServer server;
     SinkRecorder said;
-    if (!StartSoundServer(server, said)) return;
     Game game(dir);
-    ASSERT_TRUE(game.Start(SoundRouting()));
-    ASSERT_TRUE(game.FindWindow()) << game.Log();
+    if (!StartGameWithSound(server, said, game)) return;
     ASSERT_TRUE(WaitForCaptureStream());
     ASSERT_TRUE(WaitForGreeting(said));
 
