@@ -74,6 +74,9 @@ wxSize FittedOnDisplay(const wxPoint &topLeft, const wxSize &size, const wxSize 
                   std::clamp(size.y, least.y, std::max(least.y, area.height)));
 }
 
+// Where a kept voice tuning lives, beside the settings.
+wxString TuningFile() { return SettingsStore::TuningPath(wxTheApp->GetAppName()); }
+
 int64_t SteadyMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -321,13 +324,13 @@ void GameWindow::OpenTuning() {
 // foreign file is passed over without a word (the built-in one stays).
 void GameWindow::LoadTuning() {
     std::vector<float> image(ADAPT_IMAGE_FLOATS);
-    const wxString path = SettingsStore::TuningPath(wxTheApp->GetAppName());
+    const wxString path = TuningFile();
     tuned_ = adapt_read_image(path.fn_str(), image.data()) == ADAPT_IMAGE_OK &&
              nn_install_image(1, image.data(), image.size()) == 0;
 }
 
 bool GameWindow::TuneSave(const float *image, float sensitivity_db) {
-    const wxString path = SettingsStore::TuningPath(wxTheApp->GetAppName());
+    const wxString path = TuningFile();
     wxFileName::Mkdir(wxFileName(path).GetPath(), 0700, wxPATH_MKDIR_FULL);
     if (adapt_write_image(path.fn_str(), image) != ADAPT_IMAGE_OK) return false;
     // Network 1 is replaced at once, even while listening (nn.h).
@@ -339,7 +342,7 @@ bool GameWindow::TuneSave(const float *image, float sensitivity_db) {
 }
 
 void GameWindow::TuneReset() {
-    wxRemoveFile(SettingsStore::TuningPath(wxTheApp->GetAppName()));
+    wxRemoveFile(TuningFile());
     nn_install_image(1, nullptr, 0);
     nn_load(1);
     tuned_ = false;

@@ -40,8 +40,6 @@ Listener::~Listener() {
         Wake();
         Delete();
         Wait();
-    }
-    if (thread_created_) {
         rec_set_block_hook(nullptr, nullptr);
         rec_set_frame_hook(nullptr, nullptr);
     }
